@@ -3,13 +3,14 @@ prints what its arguments say), and the probes' streams through builds with
 every write to standard output recorded (runtime/write-recorder-posix.cc).
 
 usage: check_stream.py formats -- command
-       check_stream.py writes -- command
-       check_stream.py probe EXPECTED -- command"""
+       check_stream.py writes|writes-terminal -- command
+       check_stream.py probe|probe-terminal EXPECTED -- command
+The -terminal groups need a pseudo-terminal and are skipped where there is none."""
 import sys
 
-from harness import (Checker, first_difference, run_recorded, run_stdout_closed, run_to_file,
-                     run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty, split_command,
-                     status_text, whole_buffers)
+from harness import (Checker, first_difference, require_pty, run_recorded, run_stdout_closed,
+                     run_to_file, run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty,
+                     split_command, status_text, whole_buffers)
 
 # One print each; the conventions of the Windows C runtime: int and long are
 # 32-bit, and text mode writes every LF as CR LF.
@@ -82,7 +83,11 @@ def group_writes(checker, command, _):
             checker.check(status == 0 and err == b"", f"{label}: {status_text(status)}, stderr {err[:200]!r}")
             checker.same(out, text, f"{label}: output")
             checker.lines(log, [f"write {write}" for write in writes], f"{label}: writes")
-    # On a terminal: no buffer, each print goes out in one write as it is made.
+
+
+def group_writes_terminal(checker, command, _):
+    """On a terminal: no buffer, each print goes out in one write as it is made."""
+    require_pty()
     prints = ["one\n", "two\nthree\n", "a" * 1000 + "\n"]
     status, out, err, log = run_recorded(command + prints_argv(prints), run_to_pty)
     checker.check(status == 0 and err == b"", f"terminal: {status_text(status)}, stderr {err[:200]!r}")
@@ -96,15 +101,29 @@ def line_writes(report):
     return [f"write {size} -> {size}" for size in sizes]
 
 
-def group_probe(checker, command, options):
+def read_report(options):
     with open(options[1], "rb") as f:
-        report = f.read()
+        return f.read()
+
+
+def check_probe_runs(checker, command, cases):
+    for where, runner, script, arrives, writes in cases:
+        status, out, err, log = run_recorded(command, runner, script)
+        label = f"to {where}"
+        checker.check(status == 0, f"{label}: {status_text(status)}")
+        checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
+        difference = first_difference(out, arrives)
+        checker.check(difference is None, f"{label}: output {difference}")
+        checker.lines(log, writes, f"{label}: writes")
+
+
+def group_probe(checker, command, options):
+    report = read_report(options)
     buffered = [f"write {size} -> {size}" for size in whole_buffers(len(report))]
     # where stdout goes, the recorder's script, what arrives, the writes
     cases = [
         ("a file",            run_to_file,       "",                report,       buffered),
         ("a pipe",            run_to_pipe,       "",                report,       buffered),
-        ("a terminal",        run_to_pty,        "",                report,       line_writes(report)),
         ("a file, retried",   run_to_file,       "eintr,short:7",   report,
          ["write 512 -> EINTR", "write 512 -> 7", "write 505 -> 505"] + buffered[1:]),
         ("a file, one lost",  run_to_file,       "eio",             report[512:],
@@ -116,17 +135,17 @@ def group_probe(checker, command, options):
                                  ("a closed stdout", run_stdout_closed, "EBADF")):
         cases.append((where, runner, "", b"",
                       [f"write {size} -> {error}" for size in whole_buffers(len(report))]))
-    for where, runner, script, arrives, writes in cases:
-        status, out, err, log = run_recorded(command, runner, script)
-        label = f"to {where}"
-        checker.check(status == 0, f"{label}: {status_text(status)}")
-        checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
-        difference = first_difference(out, arrives)
-        checker.check(difference is None, f"{label}: output {difference}")
-        checker.lines(log, writes, f"{label}: writes")
+    check_probe_runs(checker, command, cases)
 
 
-GROUPS = {"formats": group_formats, "writes": group_writes, "probe": group_probe}
+def group_probe_terminal(checker, command, options):
+    require_pty()
+    report = read_report(options)
+    check_probe_runs(checker, command, [("a terminal", run_to_pty, "", report, line_writes(report))])
+
+
+GROUPS = {"formats": group_formats, "writes": group_writes, "writes-terminal": group_writes_terminal,
+          "probe": group_probe, "probe-terminal": group_probe_terminal}
 
 options, program = split_command(sys.argv[1:])
 run_checker = Checker(f"stream {options[0]}")

@@ -18,6 +18,26 @@ def _limit_core_files():
 _no_core_files = _limit_core_files if os.name == "posix" else None
 
 
+SKIPPED = 77  # the exit status by which a test tells ctest it was skipped
+
+
+def skip(reason):
+    """Ends a test that cannot run on this host: ctest reports it skipped, with the reason."""
+    print(f"skipped: {reason}")
+    sys.exit(SKIPPED)
+
+
+def require_pty():
+    """Skips the test where this host gives no pseudo-terminals."""
+    import pty
+    try:
+        master, slave = pty.openpty()
+    except OSError as error:
+        skip(f"this host has no pseudo-terminals ({error.strerror or error})")
+    os.close(master)
+    os.close(slave)
+
+
 def run_to_file(command, env=None, cwd=None):
     """Runs command with stdout to a regular file. Returns (status, stdout, stderr)."""
     with tempfile.TemporaryFile() as out:

@@ -9,15 +9,16 @@ standard output, and failed writes.
   output and to a pipe with no reader the probe ends with status 0 and
   nothing on stderr.
 
-usage: check_stream.py STREAM_MODE_COMMAND... -- PROBE_COMMAND..."""
+usage: check_stream.py buffering|console STREAM_MODE_COMMAND... -- PROBE_COMMAND...
+The console group needs a pseudo-terminal and is skipped where there is none."""
 import os
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from harness import (Checker, run_stdout_closed, run_to_file, run_to_full_disk,  # noqa: E402
-                     run_to_no_reader, run_to_pipe, run_to_pty, split_command)
+from harness import (Checker, require_pty, run_stdout_closed, run_to_file,  # noqa: E402
+                     run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty, split_command)
 
 
 def run_to_null(command):
@@ -26,31 +27,39 @@ def run_to_null(command):
     return done.returncode, b"", done.stderr
 
 
-OUTPUTS = [
-    # where standard output goes, how it runs there, what report_open makes of it
-    ("a console", run_to_pty, "unbuffered, isatty 1"),
-    ("a file", run_to_file, "buffered 512, isatty 0"),
-    ("a pipe", run_to_pipe, "buffered 512, isatty 0"),
-    ("/dev/null", run_to_null, "buffered 512, isatty 1"),
-]
+OUTPUTS = {
+    # group: where standard output goes, how it runs there, what report_open makes of it
+    "buffering": [
+        ("a file", run_to_file, "buffered 512, isatty 0"),
+        ("a pipe", run_to_pipe, "buffered 512, isatty 0"),
+        ("/dev/null", run_to_null, "buffered 512, isatty 1"),
+    ],
+    "console": [
+        ("a console", run_to_pty, "unbuffered, isatty 1"),
+    ],
+}
 FAILING = [
     ("a full disk", run_to_full_disk),
     ("a closed standard output", run_stdout_closed),
     ("a pipe with no reader", run_to_no_reader),
 ]
 
-mode_command, probe_command = split_command(sys.argv[1:])
-checker = Checker("stream")
+options, probe_command = split_command(sys.argv[1:])
+group, mode_command = options[0], options[1:]
+if group == "console":
+    require_pty()
+checker = Checker(f"stream {group}")
 with tempfile.TemporaryDirectory() as scratch:
     finding = os.path.join(scratch, "finding")
-    for where, run, expected in OUTPUTS:
+    for where, run, expected in OUTPUTS[group]:
         status, _, err = run(mode_command + [finding])
         with open(finding) as f:
             found = f.read().strip()
         checker.check(status == 0 and err == b"", f"{where}: status {status}, stderr {err[:200]!r}")
         checker.check(found == expected, f"{where}: {found!r}, expected {expected!r}")
-for where, run in FAILING:
-    status, _, err = run(probe_command)
-    checker.check(status == 0, f"to {where}: exit status {status}")
-    checker.check(err == b"", f"to {where}: stderr holds {err[:200]!r}")
+if group == "buffering":
+    for where, run in FAILING:
+        status, _, err = run(probe_command)
+        checker.check(status == 0, f"to {where}: exit status {status}")
+        checker.check(err == b"", f"to {where}: stderr holds {err[:200]!r}")
 checker.finish()

@@ -1,0 +1,54 @@
+# Test registration for every directory of the build.
+#
+# The test drivers are Python programs run on the build machine. A test that
+# cannot run here is still registered, and ctest reports it as skipped with
+# its reason ("skipped: REASON" as its output, exit status 77), never as passed
+# or failed: a test of one platform on the other, and a test that runs
+# programs of the build on a host that cannot run them (VARNEK_CANNOT_RUN).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Python runs on the build machine: no cross-compiling emulator in front of it.
+set_property(TARGET Python3::Interpreter PROPERTY CROSSCOMPILING_EMULATOR "")
+
+if(WIN32)
+  set(VARNEK_TEST_PLATFORM win32)
+else()
+  set(VARNEK_TEST_PLATFORM posix)
+endif()
+
+# Why the programs of this build cannot run here, in words; empty when they
+# can. Native builds and builds on Windows run their own programs; a cross
+# build runs them through its emulator (Wine), which platform/ sets up and
+# tries at every configure, setting this where it cannot run them.
+set(VARNEK_CANNOT_RUN "" CACHE INTERNAL "Why the programs of this build cannot run here")
+
+# varnek_skip_test(NAME REASON): NAME is reported as skipped, with REASON.
+function(varnek_skip_test name reason)
+  add_test(NAME ${name}
+           COMMAND Python3::Interpreter -c "import sys; print('skipped: ' + sys.argv[1]); sys.exit(77)"
+                   "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
+# varnek_add_test(NAME [ONLY posix|win32] [RUNS] COMMAND command...)
+# ONLY: the test makes sense on that platform only. RUNS: it runs programs of
+# this build. A test that finds at run time that it cannot run here (no
+# pseudo-terminal, no browser) prints "skipped: REASON" and exits with 77.
+function(varnek_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 test "RUNS" "ONLY" "COMMAND")
+  if(test_ONLY AND NOT test_ONLY STREQUAL VARNEK_TEST_PLATFORM)
+    varnek_skip_test(${name} "on ${test_ONLY} only")
+  elseif(test_RUNS AND VARNEK_CANNOT_RUN)
+    varnek_skip_test(${name} "${VARNEK_CANNOT_RUN}")
+  elseif(test_RUNS AND CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    varnek_skip_test(${name} "nothing runs this cross build's programs on this host")
+  else()
+    add_test(NAME ${name} COMMAND ${test_COMMAND})
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
+# varnek_program_command(OUT target): the command line that runs a built
+# program, through the cross-compiling emulator where there is one.
+function(varnek_program_command out target)
+  set(${out} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> PARENT_SCOPE)
+endfunction()
