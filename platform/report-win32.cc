@@ -1,19 +1,18 @@
 // The report stream on Windows: the C runtime's own standard output, in the
-// text mode it starts in, so the runtime writes every LF as CR LF. A console
-// (a handle for which GetConsoleMode succeeds; the runtime's isatty is also
-// true for NUL and serial ports) is unbuffered: each piece of text reaches it
-// when it is printed. Anything else gets a 512-byte buffer, written out when
-// full and at the normal end. A failed write is dropped by the runtime and the
-// run goes on.
+// text mode it starts in, so the runtime writes every LF as CR LF.
+//
+// On a console (a handle for which GetConsoleMode succeeds; the runtime's
+// isatty is also true for NUL and serial ports) the stream stays in the
+// runtime's own mode. There both runtimes give each printf a buffer of its own
+// for the length of the call, msvcrt.dll's _stbuf and the UCRT's temporary
+// buffering, so each print reaches the console at once, in one write. (Set to
+// _IONBF, the stream would get no such buffer, and one write a character.)
+// Anything else gets a 512-byte buffer, written out when full and at the
+// normal end. A failed write is dropped by the runtime and the run goes on.
 #include "platform.h"
 
 #include <stdarg.h>
 #include <stdio.h>
-
-#ifdef __MINGW32__
-// MinGW-w64 may send vprintf to its own formatter; this is msvcrt.dll's.
-#define vprintf __ms_vprintf
-#endif
 
 namespace {
 
@@ -24,20 +23,31 @@ bool isConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+// The runtime's own formatter, and its buffering of each call: MinGW-w64's
+// headers send vprintf to a formatter of MinGW's own instead.
+int runtimePrint(const char *format, va_list arguments) {
+#if defined(__MINGW32__) && defined(_UCRT)
+  return __stdio_common_vfprintf(0, stdout, format, nullptr, arguments);
+#elif defined(__MINGW32__)
+  return __ms_vprintf(format, arguments);  // msvcrt.dll's vprintf
+#else
+  return vprintf(format, arguments);
+#endif
+}
+
 }  // namespace
 
 void report_open() {
-  if (isConsole(GetStdHandle(STD_OUTPUT_HANDLE))) {
-    (void)setvbuf(stdout, nullptr, _IONBF, 0);  // on failure the runtime's own mode stays
-  } else {
-    (void)setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  if (!isConsole(GetStdHandle(STD_OUTPUT_HANDLE))) {
+    (void)setvbuf(stdout, buffer, _IOFBF,
+                  sizeof buffer);  // on failure the runtime's own mode stays
   }
 }
 
 void report_printf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp): printf-style by design
   va_list arguments;
   va_start(arguments, format);
-  vprintf(format, arguments);
+  (void)runtimePrint(format, arguments);
   va_end(arguments);
 }
 

@@ -4,23 +4,27 @@
 # GDI32.dll, KERNEL32.dll and the C runtime's DLL (MinGW: msvcrt.dll) only,
 # runs when copied alone onto a clean machine, and carries a version resource.
 
-# __try/__except where the compiler has it (MSVC; clang for x86-64, whose
-# 32-bit __try does not assemble in clang 14); a top-level exception filter
-# elsewhere (GCC).
+# The guard's frame: __try/__except where the compiler has it (MSVC; clang for
+# x86-64, whose 32-bit __try does not assemble in clang 14); for GCC, a frame
+# of our own, on the x86 chain at fs:0 or in x86-64 unwind data.
 if(MSVC OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_SIZEOF_VOID_P EQUAL 8))
-  set(guard guard-win32-seh.cc)
+  set(frame seh-frame-win32-msc.cc)
   if(NOT MSVC)
-    set_source_files_properties(guard-win32-seh.cc PROPERTIES COMPILE_OPTIONS -fms-extensions)
+    set_source_files_properties(seh-frame-win32-msc.cc PROPERTIES COMPILE_OPTIONS -fms-extensions)
   endif()
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(frame seh-frame-win32-gcc-x64.cc)
 else()
-  set(guard guard-win32-gcc.cc)
+  set(frame seh-frame-win32-gcc-x86.cc)
 endif()
 
 # The build's name (x86_64-mingw-gcc: the package's and collected reports'),
-# and the oldest Windows it runs on, which its target and subsystem versions
-# allow: XP (5.1) for 32-bit x86 and XP x64 / Server 2003 (5.2) for x86-64 with
-# MinGW; Windows 7 SP1 with Visual Studio 2022's toolset, at its own subsystem
-# version (6.0).
+# the oldest Windows it runs on, which its target and subsystem versions allow,
+# and the DLLs it may import: XP (5.1) for 32-bit x86 and XP x64 / Server 2003
+# (5.2) for x86-64 with MinGW and msvcrt.dll, which every Windows has; Windows
+# 7 SP1 with Visual Studio 2022's toolset, at its own subsystem version (6.0),
+# and its static runtime; Vista (6.0) with the UCRT, which Windows 10 and
+# later have and which Vista SP2 to 8.1 get by an update.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(architecture x86_64)
   set(windows 5.2 0x0502 "Windows XP x64 / Server 2003")
@@ -28,13 +32,22 @@ else()
   set(architecture x86)
   set(windows 5.1 0x0501 "Windows XP")
 endif()
+set(runtime_dlls msvcrt.dll)
+set(needs "Each program needs nothing but itself (no runtime DLLs to install)")
 if(MSVC)
   set(toolchain msvc)
   set(description "Visual Studio (MSVC), static C runtime")
   set(windows 6.0 0x0601 "Windows 7 SP1")
+  set(runtime_dlls)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(toolchain mingw-clang)
   set(description "clang and lld on the MinGW-w64 runtime")
+elseif(VARNEK_C_RUNTIME STREQUAL "ucrt")
+  set(toolchain mingw-gcc-ucrt)
+  set(description "MinGW-w64 GCC on the Universal C Runtime")
+  set(windows 6.0 0x0600 "Windows Vista SP2")
+  set(runtime_dlls "ucrtbase.dll|api-ms-win-crt-*.dll")
+  set(needs "Each program needs the Universal C Runtime (ucrtbase.dll), which Windows 10 and\r\nlater include and Windows Vista SP2 to 8.1 get with update KB2999226; nothing else")
 else()
   set(toolchain mingw-gcc)
   set(description "MinGW-w64 GCC")
@@ -46,12 +59,14 @@ set(VARNEK_BUILD ${architecture}-${toolchain} PARENT_SCOPE)
 set(VARNEK_BUILD_DESCRIPTION "${description}, ${architecture}" PARENT_SCOPE)
 set(VARNEK_OLDEST_WINDOWS ${oldest} PARENT_SCOPE)
 set(VARNEK_SUBSYSTEM_VERSION ${subsystem} PARENT_SCOPE)
+set(VARNEK_ALLOWED_DLLS GDI32.dll KERNEL32.dll ${runtime_dlls} PARENT_SCOPE)
+set(VARNEK_PACKAGE_NEEDS "${needs}" PARENT_SCOPE)
 
 # MSVC: the static C runtime (/MT), for every program of the build.
 set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 set(CMAKE_MSVC_RUNTIME_LIBRARY ${CMAKE_MSVC_RUNTIME_LIBRARY} PARENT_SCOPE)
 
-add_library(varnek_runtime STATIC ${guard} report-win32.cc)
+add_library(varnek_runtime STATIC guard-win32.cc ${frame} report-win32.cc)
 target_compile_definitions(varnek_runtime PUBLIC _WIN32_WINNT=${target_version} WINVER=${target_version})
 if(NOT MSVC)
   string(REPLACE "." ";" subsystem_parts ${subsystem})
@@ -63,6 +78,10 @@ if(NOT MSVC)
   # Every program of a MinGW build, the probes and the tools and tests beside
   # them, links the runtime statically: nothing to install or find at run time.
   set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static" PARENT_SCOPE)
+  # main runs in a frame that leaves unhandled exceptions to Windows, not to
+  # the MinGW-w64 runtime's handlers (unhandled-mingw.cc).
+  target_sources(varnek_runtime PRIVATE unhandled-mingw.cc)
+  target_link_options(varnek_runtime INTERFACE LINKER:--wrap=main)
 endif()
 
 configure_file(version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)

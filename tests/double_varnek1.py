@@ -4,7 +4,7 @@ double answers.
 
 usage: double_varnek1.py GROUP -- command
 GROUP: answers, faults, handled-faults, whole-count, null-colour-space,
-other-faults (POSIX), exceptions (Windows)"""
+other-faults (POSIX), exceptions and unwinding (Windows)"""
 import signal
 import sys
 
@@ -199,15 +199,22 @@ def group_other_faults(checker, command):
 
 
 # On Windows the same ends come by exceptions that no guard may catch: the exit
-# status is the exception's code (abort: the C runtime's 3).
+# status is the exception's code, and the text still in the buffer is lost.
+# The MinGW-w64 runtime's own handlers would answer "continue execution" to
+# the four codes after the first. abort is the C runtime's own end (status 3),
+# no exception.
 EXCEPTIONS = [
-    # where (call number or function)  script                   exit status
-    ("GetColorSpace",                   "GetColorSpace: fault",  0xC0000005),  # outside the guard
-    (0,                                 "0: other=other",        0xE0564E4B),
-    (29,                                "29: other=ill",         0xC000001D),
-    (35,                                "35: other=fpe",         0xC0000094),
-    (40,                                "40: other=abrt",        3),
-    ("DeleteDC",                        "DeleteDC: fault",       0xC0000005),  # after the last case
+    # where (call number or function)  script                        exit status
+    ("GetColorSpace",                   "GetColorSpace: fault",       0xC0000005),  # outside the guard
+    (2,                                 "2: other=misalignment",      0x80000002),
+    (13,                                "13: other=bounds",           0xC000008C),
+    (20,                                "20: other=fp-stack",         0xC0000092),
+    (27,                                "27: other=handle",           0xC0000008),
+    (0,                                 "0: other=other",             0xE0564E4B),
+    (29,                                "29: other=ill",              0xC000001D),
+    (35,                                "35: other=fpe",              0xC0000094),
+    (40,                                "40: other=abrt",             3),
+    ("DeleteDC",                        "DeleteDC: fault",            0xC0000005),  # after the last case
 ]
 
 
@@ -221,7 +228,32 @@ def group_exceptions(checker, command):
             printed, log = lines, full_log
         else:  # case n's header line is printed, its result line not yet
             printed, log = lines[:3 + 3 * where], full_log[:4 + 3 * where]
-        check_exception_end(checker, command, script, code, crlf(printed), log)
+        check_exception_end(checker, command, script, code, crlf(printed), log,
+                            buffer_lost="abrt" not in script)
+
+
+# On Windows, a fault inside a frame of the platform's that has a termination
+# handler of its own: the guard unwinds that frame, so the handler runs, and
+# marks the report, before "Got SEH" is printed. Plain faults in between.
+UNWOUND = {0, 1, 7, 22, 44}
+PLAIN_FAULTS = {3, 23}
+
+
+def group_unwinding(checker, command):
+    script = "; ".join([f"{n}: unwound-fault" for n in sorted(UNWOUND)] +
+                       [f"{n}: fault" for n in sorted(PLAIN_FAULTS)] + ["*: ret=1"])
+    # "<<unwound>>" is printed into the line that "Got SEH" then ends.
+    results = ["<<unwound>>" + SEH if n in UNWOUND else SEH if n in PLAIN_FAULTS
+               else f"ret:1, LastError:123456, log.lcsSize:{FILL}" for n in range(len(CASES))]
+    log, n = [], 0
+    for line in expected_log(UNWOUND | PLAIN_FAULTS):
+        log.append(line)
+        if line.startswith("GetLogColorSpaceA("):
+            if n in UNWOUND:
+                log.append("termination handler ran")
+            n += 1
+    expect_run(checker, command, "faults inside frames with termination handlers", script,
+               results, log)
 
 
 GROUPS = {
@@ -232,6 +264,7 @@ GROUPS = {
     "null-colour-space": group_null_colour_space,
     "other-faults": group_other_faults,
     "exceptions": group_exceptions,
+    "unwinding": group_unwinding,
 }
 
 options, program = split_command(sys.argv[1:])

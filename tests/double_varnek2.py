@@ -188,19 +188,28 @@ def group_wide_buffer(checker, command, build):
 # Varnek2 catches nothing: a fault in a route, or any other, ends the run by its
 # signal, and the report text still in the buffer is lost.
 ENDS = [
-    # script               POSIX: ends by   Windows: exit status  in the call
-    ("0: fault",           signal.SIGSEGV,  0xC0000005,           "GetLogColorSpace{X}("),
-    ("1: other=abrt",      signal.SIGABRT,  3,                    "GetObject{X}("),
-    ("DeleteDC: fault",    signal.SIGSEGV,  0xC0000005,           "DeleteDC("),
+    # script                   POSIX: ends by   Windows: exit status  in the call
+    ("0: fault",               signal.SIGSEGV,  0xC0000005,           "GetLogColorSpace{X}("),
+    ("1: other=abrt",          signal.SIGABRT,  3,                    "GetObject{X}("),
+    ("DeleteDC: fault",        signal.SIGSEGV,  0xC0000005,           "DeleteDC("),
+]
+# Windows only: the four codes the MinGW-w64 runtime's own handlers would
+# continue, and an application's own, in a route.
+WINDOWS_ENDS = [
+    ("0: other=misalignment",  None,            0x80000002,           "GetLogColorSpace{X}("),
+    ("1: other=bounds",        None,            0xC000008C,           "GetObject{X}("),
+    ("0: other=fp-stack",      None,            0xC0000092,           "GetLogColorSpace{X}("),
+    ("1: other=handle",        None,            0xC0000008,           "GetObject{X}("),
+    ("0: other=other",         None,            0xE0564E4B,           "GetLogColorSpace{X}("),
 ]
 
 
-def ends(checker, command, build):
-    """For each run of ENDS: its row, the text printed before the fault and
-    the log up to the faulting call."""
+def ends(checker, command, build, table):
+    """For each run of the table: its row, the text printed before the fault
+    and the log up to the faulting call."""
     baseline = run_checked(checker, command, "baseline", "", expected_log(build))
     full_log = expected_log(build)
-    for script, ends_by, code, call in ENDS:
+    for script, ends_by, code, call in table:
         printed = len(baseline) if call == "DeleteDC(" else baseline.index(b"ret1:")
         call = call.format(X=BUILDS[build][1])
         last = next(n for n, line in enumerate(full_log) if line.startswith(call))
@@ -208,15 +217,17 @@ def ends(checker, command, build):
 
 
 def group_deaths(checker, command, build):
-    for script, ends_by, _, printed, log in ends(checker, command, build):
+    for script, ends_by, _, printed, log in ends(checker, command, build, ENDS):
         check_death(checker, command, script, ends_by, lost_after(printed, len(printed)), log)
 
 
 # On Windows the same ends come by exceptions: varnek2 has no guard, so an
-# access violation ends it too. The exit status is the code (abort: 3).
+# access violation ends it too. The exit status is the code (abort: 3), and
+# the text still in the buffer is lost.
 def group_exceptions(checker, command, build):
-    for script, _, code, printed, log in ends(checker, command, build):
-        check_exception_end(checker, command, script, code, printed, log)
+    for script, _, code, printed, log in ends(checker, command, build, ENDS + WINDOWS_ENDS):
+        check_exception_end(checker, command, script, code, printed, log,
+                            buffer_lost="abrt" not in script)
 
 
 GROUPS = {

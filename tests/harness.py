@@ -243,14 +243,16 @@ def check_death(checker, command, script, ends_by, report, log):
         checker.lines(actual_log, log, f"{label}: the double's log")
 
 
-def check_exception_end(checker, command, script, code, printed, log):
+def check_exception_end(checker, command, script, code, printed, log, buffer_lost=True):
     """The Windows counterpart of check_death: runs a probe built against the
     double, to a file and to a pipe, with a script that must end the run by an
     exception that no guard catches. The exit status is its code (Wine passes
-    on the low byte); what arrives is some beginning of the text printed
-    before the fault, since whether the C runtime's buffer is written at such
-    an end is the runtime's affair (Wine's writes it, Windows' does not); the
-    log ends at the fault; stderr holds nothing but Wine's account of it."""
+    on the low byte); the log ends at the fault; stderr holds nothing but
+    Wine's account of it. What arrives is a beginning of the text printed
+    before the fault; when buffer_lost, the process ended as Windows ends it,
+    without writing out the C runtime's buffer, so the text still held there
+    is missing (Wine's runtime writes full buffers otherwise than Windows' does,
+    so how much arrives is its affair, but never all of it)."""
     for runner, place in ((run_to_file, "file"), (run_to_pipe, "pipe")):
         status, out, err, actual_log = run_double(command, script, runner)
         label = f"{script!r}, to a {place}"
@@ -261,4 +263,7 @@ def check_exception_end(checker, command, script, code, printed, log):
         checker.check(printed.startswith(out),
                       f"{label}: the report is not a beginning of the text printed before the fault: "
                       f"{first_difference(out, printed[:len(out)])}")
+        if buffer_lost and len(printed) % 512 != 0:
+            checker.check(len(out) < len(printed),
+                          f"{label}: all {len(printed)} bytes printed arrived: the buffer was written out")
         checker.lines(actual_log, log, f"{label}: the double's log")

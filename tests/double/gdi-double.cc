@@ -22,6 +22,7 @@
 #include "other-fault.h"
 #include "platform.h"
 #include "script.h"
+#include "unwound-fault.h"
 
 namespace {
 
@@ -121,6 +122,11 @@ void accessViolation() {
   *bad = 0;
 }
 
+void markUnwound() {
+  logLine("termination handler ran");
+  report_printf("<<unwound>>");
+}
+
 void storeBytes(std::uintptr_t address, const unsigned char *bytes, std::size_t count) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the record's address
   auto *to = reinterpret_cast<volatile unsigned char *>(address);
@@ -141,6 +147,7 @@ Result finish(const CallActions &actions, Result result) {
     logLine(handled_fault() ? "fault handled below: address reported bad"
                             : "fault handled below: not reported");
   if (actions.fault) accessViolation();
+  if (actions.unwoundFault) fault_in_frame_with_termination_handler(accessViolation, markUnwound);
   if (!actions.otherFault.empty()) {
     raise_other_fault(actions.otherFault.c_str());
     logLine("unknown fault kind " + actions.otherFault);

@@ -16,6 +16,12 @@ void raise_other_fault(const char *kind) {
       {"ill", EXCEPTION_ILLEGAL_INSTRUCTION},
       {"fpe", EXCEPTION_INT_DIVIDE_BY_ZERO},
       {"other", 0xE0564E4B},  // an application's own code
+      // The four codes for which the MinGW-w64 runtime's own handlers
+      // answer "continue execution".
+      {"misalignment", EXCEPTION_DATATYPE_MISALIGNMENT},
+      {"bounds", EXCEPTION_ARRAY_BOUNDS_EXCEEDED},
+      {"fp-stack", EXCEPTION_FLT_STACK_CHECK},
+      {"handle", EXCEPTION_INVALID_HANDLE},
   };
   if (std::strcmp(kind, "abrt") == 0) std::abort();
   for (const auto &entry : kinds) {

@@ -127,6 +127,8 @@ void apply(const std::string &action, CallActions &actions) {
     actions.fault = true;
   } else if (key == "handled-fault") {
     actions.handledFault = true;
+  } else if (key == "unwound-fault") {
+    actions.unwoundFault = true;
   } else if (equals == std::string::npos) {
     badScript("unknown action, or one without its value", action);
   } else if (key == "ret") {

@@ -20,6 +20,10 @@
 //   fault        writes to the address 1: an access violation
 //   handled-fault  faults at the address 1 inside a platform call that
 //                handles the fault itself (handled-fault.h); logs the outcome
+//   unwound-fault  faults at the address 1 inside a frame of the double's
+//                with a termination handler of its own (unwound-fault.h),
+//                which marks "<<unwound>>" in the report and logs it when
+//                the frame is unwound
 //   other=KIND   raises a fault of another kind (see other-fault.h)
 //   ret=V        the call's result (for WideCharToMultiByte: no conversion)
 // Values are decimal, negative or 0x-hex, kept to 32 bits.
@@ -55,6 +59,7 @@ struct CallActions {
   std::uint32_t err = 0;
   bool fault = false;
   bool handledFault = false;
+  bool unwoundFault = false;
   std::string otherFault;
   bool hasRet = false;
   std::int32_t ret = 0;

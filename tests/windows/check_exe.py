@@ -5,10 +5,13 @@ subsystem version it asks for, and its version resource.
 usage: check_exe.py --dump TOOL --dlls A.dll,B.dll --subsystem MAJOR.MINOR
                     --version X.Y.Z PROGRAM.exe
        check_exe.py --dump TOOL --dlls A.dll,B.dll --every DIRECTORY
-The second form checks only that every .exe in DIRECTORY (the tools and test
-programs beside the probes too) imports from none but those DLLs.
+The first form checks that the program imports from each of the DLLs and from
+no other; the second only that every .exe in DIRECTORY (the tools and test
+programs beside the probes too) imports from none but those. An entry may
+name alternatives and patterns, any of which will do: ucrtbase.dll|api-ms-win-crt-*.dll.
 TOOL is objdump (GNU or LLVM: "objdump -p") or dumpbin ("dumpbin /headers /imports")."""
 import argparse
+import fnmatch
 import os
 import re
 import struct
@@ -55,13 +58,25 @@ def version_resource(image):
     return dotted(file_ms, file_ls), dotted(product_ms, product_ls), product_string
 
 
+def allowed_entries(dlls):
+    """The --dlls option as a list of entries, each a list of lower-case patterns."""
+    return [entry.lower().split("|") for entry in dlls.split(",")]
+
+
+def matches(dll, entry):
+    return any(fnmatch.fnmatchcase(dll.lower(), pattern) for pattern in entry)
+
+
 def check_program(checker, program, dump_tool, dlls, subsystem, version):
     """Adds to checker what is wrong with the program file."""
     name = os.path.basename(program)
     found_dlls, found_subsystem = dump(dump_tool, program)
-    allowed = sorted(dlls.lower().split(","))
-    checker.check(sorted(dll.lower() for dll in found_dlls) == allowed,
-                  f"{name} imports from {found_dlls}, expected exactly {allowed}")
+    entries = allowed_entries(dlls)
+    beyond = [dll for dll in found_dlls if not any(matches(dll, entry) for entry in entries)]
+    missing = ["|".join(entry) for entry in entries if not any(matches(dll, entry) for dll in found_dlls)]
+    checker.check(not beyond and not missing,
+                  f"{name} imports from {found_dlls}, expected exactly {dlls}: "
+                  f"beyond it {beyond}, of it missing {missing}")
     checker.check(found_subsystem == subsystem,
                   f"{name}: subsystem version {found_subsystem}, expected {subsystem}")
     with open(program, "rb") as f:
@@ -79,13 +94,13 @@ def add_program_options(parser):
 
 
 def check_every(checker, directory, dump_tool, dlls):
-    allowed = set(dlls.lower().split(","))
+    entries = allowed_entries(dlls)
     programs = sorted(name for name in os.listdir(directory) if name.endswith(".exe"))
     checker.check(programs, f"no programs in {directory}")
     for name in programs:
         found, _ = dump(dump_tool, os.path.join(directory, name))
-        checker.check({dll.lower() for dll in found} <= allowed,
-                      f"{name} imports from {found}, beyond {sorted(allowed)}")
+        beyond = [dll for dll in found if not any(matches(dll, entry) for entry in entries)]
+        checker.check(not beyond, f"{name} imports from {beyond}, beyond {dlls}")
 
 
 if __name__ == "__main__":

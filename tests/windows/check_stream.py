@@ -2,9 +2,11 @@
 standard output, and failed writes.
 
 - A console (under Wine: a pseudo-terminal, for which it makes a console)
-  is unbuffered; a file, a pipe and a character device that the C runtime's
-  isatty calls a device but that is no console (/dev/null, as NUL is on
-  Windows) get the 512-byte buffer.
+  stays in the C runtime's own mode, which gives each print a buffer of its
+  own for the length of the call; a file, a pipe and a character device that
+  the runtime's isatty calls a device but that is no console (/dev/null, as
+  NUL is on Windows) get the 512-byte buffer. (What reaches a console cannot
+  be seen under Wine: its runtime hands a console one character at a time.)
 - A failed write changes nothing: to a full disk, to a closed standard
   output and to a pipe with no reader the probe ends with status 0 and
   nothing on stderr.
@@ -35,7 +37,7 @@ OUTPUTS = {
         ("/dev/null", run_to_null, "buffered 512, isatty 1"),
     ],
     "console": [
-        ("a console", run_to_pty, "unbuffered, isatty 1"),
+        ("a console", run_to_pty, "the runtime's own mode, isatty 1"),
     ],
 }
 FAILING = [

@@ -1,0 +1,118 @@
+// A small debugger for the tests: runs a program as its debuggee and passes
+// every exception, first chance and second, on to the program's own handlers
+// (DBG_EXCEPTION_NOT_HANDLED), as a person's debugger does when it only
+// watches. With a debugger attached, Windows calls no top-level exception
+// filter, so a guard that relied on one would let the access violation end
+// the debuggee.
+//
+// usage: debugger PROGRAM [ARGUMENTS...]
+// The debuggee inherits the standard handles and the environment. When
+// VARNEK_DEBUGGER_LOG names a file, one line goes there for each exception the
+// debuggee raised ("first chance C0000005", "second chance C000008C") and one
+// for its end ("exit 00000000"). The debugger exits with the debuggee's exit
+// status; 125 when it cannot start it, 124 when it loses it.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+
+// What follows the debugger's own name on its command line, as the C runtime
+// splits off the program name: up to the closing quote, or to white space.
+wchar_t *debuggeeCommandLine() {
+  wchar_t *line = GetCommandLineW();
+  bool quoted = false;
+  for (; *line != L'\0' && (quoted || (*line != L' ' && *line != L'\t')); ++line) {
+    if (*line == L'"') quoted = !quoted;
+  }
+  while (*line == L' ' || *line == L'\t') ++line;
+  return line;
+}
+
+// An inheritable copy of a standard handle, for the debuggee.
+HANDLE inheritable(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                      DUPLICATE_SAME_ACCESS) == 0) {
+    return handle;
+  }
+  return copy;
+}
+
+FILE *openLog() {
+  const char *path = getenv("VARNEK_DEBUGGER_LOG");
+  return path == nullptr ? nullptr : fopen(path, "w");
+}
+
+void logLine(FILE *log, const char *what, DWORD value) {
+  if (log == nullptr) return;
+  (void)fprintf(log, "%s %08lX\n", what, static_cast<unsigned long>(value));
+  (void)fflush(log);
+}
+
+void closeIfOpen(HANDLE handle) {
+  if (handle != nullptr) (void)CloseHandle(handle);
+}
+
+}  // namespace
+
+int main() {
+  wchar_t *command = debuggeeCommandLine();
+  if (*command == L'\0') {
+    (void)fputs("usage: debugger PROGRAM [ARGUMENTS...]\n", stderr);
+    return 125;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(STD_INPUT_HANDLE);
+  startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
+  startup.hStdError = inheritable(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                     nullptr, &startup, &process) == 0) {
+    (void)fprintf(stderr, "debugger: cannot start the program (error %lu)\n",
+                  static_cast<unsigned long>(GetLastError()));
+    return 125;
+  }
+  FILE *log = openLog();
+  bool loaderBreakpointSeen = false;
+  for (;;) {
+    DEBUG_EVENT event{};
+    if (WaitForDebugEvent(&event, INFINITE) == 0) return 124;
+    DWORD answer = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        closeIfOpen(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        closeIfOpen(event.u.LoadDll.hFile);
+        break;
+      case EXCEPTION_DEBUG_EVENT: {
+        const EXCEPTION_DEBUG_INFO &exception = event.u.Exception;
+        const DWORD code = exception.ExceptionRecord.ExceptionCode;
+        // The system's breakpoint as the debuggee starts is the debugger's own.
+        if (code == EXCEPTION_BREAKPOINT && !loaderBreakpointSeen) {
+          loaderBreakpointSeen = true;
+          break;
+        }
+        logLine(log, exception.dwFirstChance != 0 ? "first chance" : "second chance", code);
+        answer = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      }
+      case EXIT_PROCESS_DEBUG_EVENT: {
+        const DWORD status = event.u.ExitProcess.dwExitCode;
+        logLine(log, "exit", status);
+        (void)ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+        return static_cast<int>(status);
+      }
+      default:
+        break;
+    }
+    (void)ContinueDebugEvent(event.dwProcessId, event.dwThreadId, answer);
+  }
+}
