@@ -20,8 +20,11 @@ endif()
 # and the oldest Windows it runs on, which its target and subsystem versions
 # allow: XP (5.1) for 32-bit x86 and XP x64 / Server 2003 (5.2) for x86-64 with
 # MinGW; Windows 7 SP1 with Visual Studio 2022's toolset, at its own subsystem
-# version (6.0).
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# version (6.0); ARM64 Windows began with Windows 10, and the toolset's
+# subsystem version for it is 6.2.
+if(MSVC_CXX_ARCHITECTURE_ID STREQUAL "ARM64")
+  set(architecture arm64)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(architecture x86_64)
   set(windows 5.2 0x0502 "Windows XP x64 / Server 2003")
 else()
@@ -31,7 +34,11 @@ endif()
 if(MSVC)
   set(toolchain msvc)
   set(description "Visual Studio (MSVC), static C runtime")
-  set(windows 6.0 0x0601 "Windows 7 SP1")
+  if(architecture STREQUAL "arm64")
+    set(windows 6.2 0x0A00 "Windows 10 on ARM64")
+  else()
+    set(windows 6.0 0x0601 "Windows 7 SP1")
+  endif()
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(toolchain mingw-clang)
   set(description "clang and lld on the MinGW-w64 runtime")
