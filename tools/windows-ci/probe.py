@@ -137,8 +137,9 @@ def judge(files, out, build):
 
 
 def probe_zip(path, reports, runners, skips, timeout, work):
-    """Runs one ZIP, unpacking it in the new folder work. Returns its result: a dict with zip, build, outcome (ran,
-    skipped or failed), reason, files and notes."""
+    """Runs one ZIP, unpacking it in the new folder work. Returns its result:
+    a dict with zip, build, outcome (ran, skipped or failed), reason, the
+    files it left in reports, and notes."""
     result = {"zip": path, "build": None, "outcome": "failed", "reason": "", "files": [], "notes": []}
     match = ZIP_NAME.search(os.path.basename(path))
     if not match:
@@ -167,6 +168,9 @@ def probe_zip(path, reports, runners, skips, timeout, work):
                               capture_output=True, timeout=timeout, check=False)
     except subprocess.TimeoutExpired:
         result["reason"] = f"collect.cmd did not finish within {timeout} s"
+        return result
+    except OSError as error:
+        result["reason"] = f"collect.cmd cannot be started: {error}"
         return result
     for line in done.stdout.decode("latin-1").splitlines():
         print(f"    {line}")
@@ -201,7 +205,7 @@ def option_pairs(parser, values, what):
 
 def write_summary(path, results, where):
     rows = [f"| `{os.path.basename(r['zip'])}` | {r['outcome']} | "
-            f"{'; '.join(filter(None, [r['reason']] + r['notes'])) or ''} |" for r in results]
+            + "; ".join(filter(None, [r["reason"]] + r["notes"])).replace("|", "\\|") + " |" for r in results]
     with open(path, "a", encoding="utf-8") as f:
         f.write(f"### The probes on {where}\n\n| ZIP | outcome | why, or what to note |\n|---|---|---|\n"
                 + "\n".join(rows) + "\n\n")
