@@ -23,9 +23,12 @@ endif()
 # and the DLLs it may import: XP (5.1) for 32-bit x86 and XP x64 / Server 2003
 # (5.2) for x86-64 with MinGW and msvcrt.dll, which every Windows has; Windows
 # 7 SP1 with Visual Studio 2022's toolset, at its own subsystem version (6.0),
-# and its static runtime; Vista (6.0) with the UCRT, which Windows 10 and
-# later have and which Vista SP2 to 8.1 get by an update.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# and its static runtime; ARM64 Windows began with Windows 10, and the
+# toolset's subsystem version for it is 6.2; Vista (6.0) with the UCRT, which
+# Windows 10 and later have and which Vista SP2 to 8.1 get by an update.
+if(MSVC_CXX_ARCHITECTURE_ID STREQUAL "ARM64")
+  set(architecture arm64)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(architecture x86_64)
   set(windows 5.2 0x0502 "Windows XP x64 / Server 2003")
 else()
@@ -37,7 +40,11 @@ set(needs "Each program needs nothing but itself (no runtime DLLs to install)")
 if(MSVC)
   set(toolchain msvc)
   set(description "Visual Studio (MSVC), static C runtime")
-  set(windows 6.0 0x0601 "Windows 7 SP1")
+  if(architecture STREQUAL "arm64")
+    set(windows 6.2 0x0A00 "Windows 10 on ARM64")
+  else()
+    set(windows 6.0 0x0601 "Windows 7 SP1")
+  endif()
   set(runtime_dlls)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(toolchain mingw-clang)
