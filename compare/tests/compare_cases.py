@@ -359,6 +359,22 @@ def check_probes(folder):
                       f"summary {out.splitlines()[-1:]!r}")
 
 
+def check_found(folder):
+    """The inputs the fuzzer found faults with, as reports and as about files:
+    each compared or refused, never a crash."""
+    found = os.path.join(options.fixtures, "found")
+    for n, name in enumerate(sorted(os.listdir(found))):
+        content = read(found, name)
+        case = fresh(folder, n)
+        paths = write_reports(case, [("A_varnek1.txt", STANDIN1), ("A_about.txt", content),
+                                     ("input.txt", content)])
+        for what, arguments in ((f"{name} as a report", [paths[0], paths[2]]),
+                                (f"{name} as an about file", [paths[0], paths[0]])):
+            got, out, err = run(arguments)
+            checker.check(got in (0, 1) or (got == 2 and out == b"" and err.count(b"\n") == 1),
+                          f"{what}: status {got}, stdout {out[:100]!r}, stderr {err[:300]!r}")
+
+
 def fresh(root, n):
     folder = os.path.join(root, f"case{n}")
     os.makedirs(folder)
@@ -374,6 +390,7 @@ try:
     check_bad_use(fresh(root, 1000))
     check_names(fresh(root, 1002))
     check_probes_apart(fresh(root, 1004))
+    check_found(fresh(root, 1005))
     check_unwritable_page(fresh(root, 1003))
     check_probes(fresh(root, 1001))
 finally:
