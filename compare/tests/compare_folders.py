@@ -86,7 +86,7 @@ def check_fleet(root, machines):
                            ("[2,1,0]", ["0 6 -825307442", "0 6 -825307442", "missing"])):
             shown = [rows[key][1].get(head) for head in tables[0]["heads"]]
             checker.check(shown == cells, f"varnek1 {key}: {shown}, expected {cells}")
-    checker.check(all(len(line) <= 140 for line in out.split(b"\n")),
+    checker.check(all(len(line) <= 140 for line in out.splitlines()),
                   "the folder: a line wider than 140 characters")
 
 
@@ -104,7 +104,7 @@ def check_each_apart(root, machines):
     members = [table["members"].get(head) for head in table["heads"]]
     checker.check(members == expected, f"--all: varnek1 columns {members}, expected {expected}")
     checker.check(table["blocks"] > 1, f"--all at 100 columns: {table['blocks']} blocks")
-    checker.check(all(len(line) <= 100 for line in out.split(b"\n")),
+    checker.check(all(len(line) <= 100 for line in out.splitlines()),
                   "--all at 100 columns: a line wider than 100 characters")
     checker.check(all(all(head in cells for head in table["heads"])
                       for _, cells in table["rows"].values()),

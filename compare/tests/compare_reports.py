@@ -28,7 +28,7 @@ def parse_text(out):
     title, members ({column head: [member lines]}), cut (the heads of the columns
     of a report cut short), heads (the column heads in order), rows ({key: (marked, {head: cell})}, the blocks joined), blocks (how
     many) and summary."""
-    lines = out.decode("ascii").split("\n")
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")  # CR LF from Windows builds
     tables = []
     at = 0
     while at < len(lines):
