@@ -2,6 +2,7 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -222,22 +223,17 @@ Reading readAs(ReportKind kind, const ReportText &text) {
   return reading;
 }
 
-constexpr KindSet everyKind = (1U << kindCount) - 1;
-
-// The reading among `kinds` that got furthest before it stopped fitting.
-std::size_t furthestStop(const std::array<Reading, kindCount> &readings, KindSet kinds) {
+// The line where the reading that got furthest stopped fitting; it fits no kind.
+std::size_t furthestStop(const std::array<Reading, kindCount> &readings) {
   std::size_t furthest = 0;
-  for (const ReportKind kind : allKinds) {
-    const Reading &reading = readings[static_cast<std::size_t>(kind)];
-    if ((kinds & kindBit(kind)) != 0 && !reading.fits && reading.badLine > furthest) {
-      furthest = reading.badLine;
-    }
+  for (const Reading &reading : readings) {
+    furthest = std::max(furthest, reading.badLine);
   }
   return furthest;
 }
 
 std::string notAReport(const ReportText &text, const std::array<Reading, kindCount> &readings) {
-  const std::size_t line = furthestStop(readings, everyKind);
+  const std::size_t line = furthestStop(readings);
   KindSet kinds = 0;
   std::string expected;
   for (const ReportKind kind : allKinds) {
