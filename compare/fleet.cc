@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string shown(const fs::path &path) { return printable(path.u8string()); }
+// With / between folders on every system: a Windows \ before an x would show as \x5C.
+std::string shown(const fs::path &path) { return printable(path.generic_u8string()); }
 
 std::string reason(int error) {
   return error != 0 ? ": " + std::generic_category().message(error) : std::string();
