@@ -103,11 +103,16 @@ std::string title(const Comparison &comparison) {
          (columnCount == 1 ? " column" : " columns");
 }
 
-std::string memberText(const Member &member) {
+std::string exitNote(const Member &member) {
   if (member.exitStatus.empty() || member.exitStatus == "0") {
-    return member.label;
+    return "";
   }
-  return member.label + " (exit status " + member.exitStatus + ")";
+  return "(exit status " + member.exitStatus + ")";
+}
+
+std::string memberText(const Member &member) {
+  const std::string note = exitNote(member);
+  return note.empty() ? member.label : member.label + " " + note;
 }
 
 std::string cellText(const Answer &answer) {

@@ -53,8 +53,10 @@ std::string summary(const Comparison &comparison);
 // "varnek1: 45 cases, 6 reports in 4 columns"
 std::string title(const Comparison &comparison);
 
-// A member as the lists of members show it: its label, and its exit status
-// where the about file gives one other than 0.
+// "(exit status 3221225477)" where the about file gives one other than 0, else empty.
+std::string exitNote(const Member &member);
+
+// A member as the lists of members show it: its label and its exit note.
 std::string memberText(const Member &member);
 
 // What a cell shows; and the report's whole line, or why there is none.

@@ -83,9 +83,9 @@ std::string cellClass(const Row &row, std::size_t c) {
 // A member's label, with its exit status where it is not 0.
 void writeMember(std::ostream &out, const Member &member) {
   out << escaped(member.label);
-  if (member.label != memberText(member)) {
-    out << " <span class=\"exit\">" << escaped(memberText(member).substr(member.label.size() + 1))
-        << "</span>";
+  const std::string note = exitNote(member);
+  if (!note.empty()) {
+    out << " <span class=\"exit\">" << escaped(note) << "</span>";
   }
 }
 
@@ -122,8 +122,7 @@ void writeColumnHead(std::ostream &out, const Column &column) {
   writeMember(out, column.members.front());
   out << "</span>";
   if (column.members.size() > 1) {
-    out << "<span class=\"count\">and " << column.members.size() - 1 << " more"
-        << "</span>";
+    out << "<span class=\"count\">and " << column.members.size() - 1 << " more</span>";
   }
   if (column.cutShort) {
     out << "<span class=\"cut\">cut short</span>";
