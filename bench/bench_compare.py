@@ -13,13 +13,14 @@ The absolute times are printed, not checked: they depend on the machine.
 
 usage: bench_compare.py VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
 import os
-import platform
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from bench import machine
 
 SIZES = (100, 1000)
 RUNS = 7
@@ -113,8 +114,7 @@ def main():
     answers = behaviours(expected, fixtures)
     root = tempfile.mkdtemp(prefix="varnek-bench-compare-")
     try:
-        print(f"machine: {platform.processor() or platform.machine()}, {os.cpu_count()} cores, "
-              f"{platform.system()} {platform.release()}")
+        print(f"machine: {machine()}")
         print(f"varnek-compare [--all] --html PAGE FOLDER > /dev/null; median of {RUNS} runs; "
               f"target: time for {SIZES[1]:,} reports <= {RATIO_TARGET:g} x time for {SIZES[0]:,}")
         print()
