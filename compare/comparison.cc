@@ -2,7 +2,8 @@
 
 #include "printable.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -10,27 +11,22 @@ bool sameAnswer(const Answer &a, const Answer &b) {
   return a.state == AnswerState::present && b.state == AnswerState::present && a.line == b.line;
 }
 
-std::string baseName(const std::string &path) {
-  const std::size_t folder = path.find_last_of("/\\");
-  std::string name = folder == std::string::npos ? path : path.substr(folder + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) {
-    name.resize(dot);
+// The answer most reports give: the first of equally common ones. Each column
+// counts as many reports as it has members.
+std::size_t usualAnswer(const std::vector<Answer> &answers, const std::vector<Column> &columns) {
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (std::size_t c = 0; c < answers.size(); ++c) {
+    if (answers[c].state == AnswerState::present) {
+      counts[answers[c].line] += columns[c].members.size();
+    }
   }
-  return printable(name);
-}
-
-// The answer most reports give; the first of equally common ones.
-std::size_t usualAnswer(const std::vector<Answer> &answers) {
   std::size_t usual = 0;
   std::size_t usualCount = 0;
-  for (std::size_t a = 0; a < answers.size(); ++a) {
-    const auto count = static_cast<std::size_t>(
-        std::count_if(answers.begin(), answers.end(),
-                      [&](const Answer &other) { return sameAnswer(answers[a], other); }));
-    if (count > usualCount) {
-      usual = a;
-      usualCount = count;
+  for (std::size_t c = 0; c < answers.size(); ++c) {
+    const auto count = counts.find(answers[c].line);
+    if (answers[c].state == AnswerState::present && count->second > usualCount) {
+      usual = c;
+      usualCount = count->second;
     }
   }
   return usual;
@@ -38,37 +34,31 @@ std::size_t usualAnswer(const std::vector<Answer> &answers) {
 
 }  // namespace
 
-std::vector<std::string> reportNames(const std::vector<std::string> &paths) {
-  std::vector<std::string> names;
-  for (const std::string &path : paths) {
-    const std::string name = baseName(path);
-    std::string unique = name;
-    for (int use = 2; std::find(names.begin(), names.end(), unique) != names.end(); ++use) {
-      unique = name + " (" + std::to_string(use) + ")";
-    }
-    names.push_back(unique);
+std::string columnHead(std::size_t index) {
+  std::string head;
+  for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26) {
+    head.insert(head.begin(), static_cast<char>('A' + (n - 1) % 26));
   }
-  return names;
+  return head;
 }
 
-Comparison compareReports(ReportKind kind, const std::vector<std::string> &paths,
-                          std::vector<std::vector<Answer>> answers) {
+Comparison compareColumns(ReportKind kind, std::vector<Column> columns) {
   Comparison comparison;
   comparison.kind = kind;
-  comparison.names = reportNames(paths);
-  for (const std::string &path : paths) {
-    comparison.paths.push_back(printable(path));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    columns[c].head = columnHead(c);
+    comparison.reports += columns[c].members.size();
   }
   const std::vector<RowLabel> labels = rowLabels(kind);
   for (std::size_t r = 0; r < labels.size(); ++r) {
     Row row;
     row.label = labels[r];
     bool complete = true;
-    for (std::vector<Answer> &reportAnswers : answers) {
-      row.answers.push_back(std::move(reportAnswers[r]));
+    for (Column &column : columns) {
+      row.answers.push_back(std::move(column.answers[r]));
       complete = complete && row.answers.back().state == AnswerState::present;
     }
-    const std::size_t usual = usualAnswer(row.answers);
+    const std::size_t usual = usualAnswer(row.answers, columns);
     for (const Answer &answer : row.answers) {
       const bool odd = !sameAnswer(answer, row.answers[usual]);
       row.odd.push_back(odd);
@@ -78,6 +68,10 @@ Comparison compareReports(ReportKind kind, const std::vector<std::string> &paths
     comparison.incomplete += complete ? 0 : 1;
     comparison.rows.push_back(std::move(row));
   }
+  for (Column &column : columns) {
+    column.answers.clear();
+  }
+  comparison.columns = std::move(columns);
   return comparison;
 }
 
@@ -98,6 +92,27 @@ std::string summary(const Comparison &comparison) {
     text += ", " + std::to_string(comparison.incomplete) + " of them missing from a report";
   }
   return text + ".";
+}
+
+std::string title(const Comparison &comparison) {
+  const std::size_t rowCount = comparison.rows.size();
+  const std::size_t columnCount = comparison.columns.size();
+  return std::string(kindName(comparison.kind)) + ": " + std::to_string(rowCount) + " " +
+         rowNoun(comparison.kind, rowCount) + ", " + std::to_string(comparison.reports) +
+         (comparison.reports == 1 ? " report" : " reports") + " in " + std::to_string(columnCount) +
+         (columnCount == 1 ? " column" : " columns");
+}
+
+std::string exitNote(const Member &member) {
+  if (member.exitStatus.empty() || member.exitStatus == "0") {
+    return "";
+  }
+  return "(exit status " + member.exitStatus + ")";
+}
+
+std::string memberText(const Member &member) {
+  const std::string note = exitNote(member);
+  return note.empty() ? member.label : member.label + " " + note;
 }
 
 std::string cellText(const Answer &answer) {

@@ -2,24 +2,38 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The page is plain ASCII: report text is already printable, and the few
 // symbols it uses are character references.
 const char *const style = R"(
-body { font: 14px/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; margin: 16px 20px; color: #1d1d1d; }
-h1 { font-size: 18px; margin: 0 0 4px; }
+body { font: 14px/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; margin: 16px 20px; color: #1d1d1d; overflow-wrap: anywhere; }
+h1 { font-size: 20px; margin: 0 0 8px; }
+h2 { font-size: 17px; margin: 22px 0 4px; }
+h3 { font-size: 15px; margin: 12px 0 2px; }
 p { margin: 0 0 10px; }
 table { border-collapse: collapse; }
-th, td { padding: 2px 10px; text-align: left; white-space: nowrap; border-bottom: 1px solid #e2e2e2; }
-thead th { position: sticky; top: 0; background: #eceff3; border-bottom: 2px solid #8a93a0; }
-th.report { font-family: "DejaVu Sans Mono", Consolas, monospace; }
-th.key { font-family: "DejaVu Sans Mono", Consolas, monospace; font-weight: normal; }
+th, td { padding: 2px 10px; text-align: left; vertical-align: top; }
+table.groups th { font-family: "DejaVu Sans Mono", Consolas, monospace; padding-left: 0; }
+td.count { white-space: nowrap; }
+ul.members { list-style: none; margin: 0; padding: 0; }
+ul.members li { display: inline; }
+ul.members li + li::before { content: "; "; }
+span.cut, span.exit { color: #b0002a; }
+ul.skipped { margin: 0 0 10px; padding-left: 20px; color: #5a5a5a; }
+div.scroll { overflow-x: auto; max-width: 100%; border: 1px solid #d5d9df; }
+table.comparison th, table.comparison td { white-space: nowrap; border-bottom: 1px solid #e2e2e2; overflow-wrap: normal; }
+table.comparison thead th { background: #eceff3; border-bottom: 2px solid #8a93a0; }
+th.column { font-family: "DejaVu Sans Mono", Consolas, monospace; }
+th.column span { display: block; font-family: "DejaVu Sans", "Segoe UI", Arial, sans-serif; font-weight: normal; font-size: 12px; color: #4a4a4a; }
+th.key { position: sticky; left: 0; z-index: 1; background: #ffffff; font-family: "DejaVu Sans Mono", Consolas, monospace; font-weight: normal; box-shadow: 1px 0 0 #c5cad2; }
+th.key::before { content: ""; display: inline-block; width: 1.3em; color: #9a4d00; font-weight: bold; }
 td.note { color: #5a5a5a; font-size: 12px; }
 td.answer { font-family: "DejaVu Sans Mono", Consolas, monospace; }
-td.mark { width: 1em; color: #9a4d00; font-weight: bold; }
-tr.differ { background: #ffe7a3; }
+tr.differ, tr.differ th.key { background: #ffe7a3; }
+tr.differ th.key::before { content: "\2260"; }
 tr.differ td.odd { background: #f7b955; font-weight: bold; }
 td.seh { color: #b0002a; }
 td.missing { color: #7a7a7a; font-style: italic; }
@@ -66,45 +80,119 @@ std::string cellClass(const Row &row, std::size_t c) {
   return classes;
 }
 
-}  // namespace
+// A member's label, with its exit status where it is not 0.
+void writeMember(std::ostream &out, const Member &member) {
+  out << escaped(member.label);
+  const std::string note = exitNote(member);
+  if (!note.empty()) {
+    out << " <span class=\"exit\">" << escaped(note) << "</span>";
+  }
+}
 
-void writeHtmlPage(std::ostream &out, const Comparison &comparison) {
+std::string columnTitle(const Column &column) {
+  std::string title;
+  for (const Member &member : column.members) {
+    title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
+  }
+  return title;
+}
+
+void writeGroups(std::ostream &out, const Comparison &comparison) {
+  out << "<h3>" << escaped(title(comparison)) << "</h3>\n<p>" << summary(comparison)
+      << "</p>\n<table class=\"groups\">\n";
+  for (const Column &column : comparison.columns) {
+    out << "<tr><th class=\"group\">" << column.head << "</th><td class=\"count\">"
+        << column.members.size() << (column.members.size() == 1 ? " report" : " reports")
+        << "</td><td><ul class=\"members\">";
+    for (const Member &member : column.members) {
+      out << "<li class=\"member\" title=\"" << escaped(member.path) << "\">";
+      writeMember(out, member);
+      out << "</li>";
+    }
+    out << "</ul>" << (column.cutShort ? " <span class=\"cut\">cut short</span>" : "")
+        << "</td></tr>\n";
+  }
+  out << "</table>\n";
+}
+
+// A column's head: its letter, then its one report, or the first and how many more.
+void writeColumnHead(std::ostream &out, const Column &column) {
+  out << "<th class=\"column\" title=\"" << columnTitle(column) << "\">" << column.head
+      << "<span class=\"label\">";
+  writeMember(out, column.members.front());
+  out << "</span>";
+  if (column.members.size() > 1) {
+    out << "<span class=\"count\">and " << column.members.size() - 1 << " more</span>";
+  }
+  if (column.cutShort) {
+    out << "<span class=\"cut\">cut short</span>";
+  }
+  out << "</th>";
+}
+
+void writeTable(std::ostream &out, const Comparison &comparison) {
   const ReportKind kind = comparison.kind;
   const bool hasNotes = kind == ReportKind::varnek1;
-  const std::string title = std::string(kindName(kind)) + ": " +
-                            std::to_string(comparison.names.size()) + " reports compared";
-
-  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-      << escaped(title) << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>"
-      << escaped(title) << "</h1>\n<p class=\"summary\">" << summary(comparison)
+  out << "<section class=\"probe\" id=\"" << kindName(kind) << "\">\n<h2>"
+      << escaped(title(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each cell: ret LastError lcsSize, or SEH." : "") << "</p>\n";
-
-  out << "<table>\n<thead>\n<tr><th class=\"mark\"></th><th>" << rowNoun(kind, 1) << "</th>";
-  if (hasNotes) {
-    out << "<th>arguments</th>";
+  out << "<div class=\"scroll\">\n<table class=\"comparison\">\n<thead>\n<tr><th class=\"key\">"
+      << rowNoun(kind, 1) << "</th>";
+  for (const Column &column : comparison.columns) {
+    writeColumnHead(out, column);
   }
-  for (std::size_t c = 0; c < comparison.names.size(); ++c) {
-    out << "<th class=\"report\" title=\"" << escaped(comparison.paths[c]) << "\">"
-        << escaped(comparison.names[c]) << "</th>";
-  }
-  out << "</tr>\n</thead>\n<tbody>\n";
-
+  out << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";
   for (const Row &row : comparison.rows) {
-    out << (row.differs ? "<tr class=\"differ\"><td class=\"mark\">&ne;</td>"
-                        : "<tr><td class=\"mark\"></td>")
-        << "<th class=\"key\">" << escaped(row.label.key) << "</th>";
+    out << (row.differs ? "<tr class=\"differ\">" : "<tr>") << "<th class=\"key\"";
     if (hasNotes) {
-      out << "<td class=\"note\">" << escaped(row.label.note) << "</td>";
+      out << " title=\"" << escaped(row.label.note) << "\"";
     }
+    out << ">" << escaped(row.label.key) << "</th>";
     for (std::size_t c = 0; c < row.answers.size(); ++c) {
       out << "<td class=\"" << cellClass(row, c) << "\" title=\""
           << escaped(cellDetail(row.answers[c], kind)) << "\">" << escaped(cellText(row.answers[c]))
           << "</td>";
     }
+    if (hasNotes) {
+      out << "<td class=\"note\">" << escaped(row.label.note) << "</td>";
+    }
     out << "</tr>\n";
   }
-  out << "</tbody>\n</table>\n<p class=\"legend\">&ne; and shading: the reports differ in "
-         "this row; darker cells differ from the answer most reports give. Hover over a cell "
-         "for the report's whole line. Bytes that are not printable ASCII show as \\xHH, "
-         "a run of one byte as \\xDE{260}.</p>\n</body>\n</html>\n";
+  out << "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
+}  // namespace
+
+void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
+                   const std::vector<std::string> &skipped) {
+  std::size_t reports = 0;
+  for (const Comparison &comparison : comparisons) {
+    reports += comparison.reports;
+  }
+  const std::string heading = "varnek-compare: " + std::to_string(reports) + " reports of " +
+                              std::to_string(comparisons.size()) +
+                              (comparisons.size() == 1 ? " probe" : " probes");
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+      << escaped(heading) << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>"
+      << escaped(heading) << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
+      << "<p>Identical reports share a column; each column lists the reports in it.</p>\n";
+  for (const Comparison &comparison : comparisons) {
+    writeGroups(out, comparison);
+  }
+  if (!skipped.empty()) {
+    out << "<h3>Skipped</h3>\n<ul class=\"skipped\">\n";
+    for (const std::string &skip : skipped) {
+      out << "<li>" << escaped(skip) << "</li>\n";
+    }
+    out << "</ul>\n";
+  }
+  out << "</section>\n";
+  for (const Comparison &comparison : comparisons) {
+    writeTable(out, comparison);
+  }
+  out << "<p class=\"legend\">&ne; and shading: the reports differ in this row; darker cells "
+         "differ from the answer most reports give. Hover over a cell for the report's whole "
+         "line, over a column's head for its reports. Bytes that are not printable ASCII show "
+         "as \\xHH, a run of one byte as \\xDE{260}.</p>\n</body>\n</html>\n";
 }

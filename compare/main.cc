@@ -1,13 +1,14 @@
-// varnek-compare: reports of one probe, run on several systems, side by side.
-// One row per case (varnek1) or line (varnek2), one column per report, and
-// the rows where the reports differ marked.
+// varnek-compare: the reports of many machines side by side, one table per
+// probe. One row per case (varnek1) or line (varnek2), one column per group
+// of identical reports, and the rows where the reports differ marked.
 #include "comparison.h"
+#include "fleet.h"
 #include "output.h"
 #include "printable.h"
-#include "report.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,12 +22,19 @@ constexpr int allAgree = 0;
 constexpr int someDiffer = 1;
 constexpr int badUse = 2;
 
+// Text tables wider than this wrap into blocks of columns, unless COLUMNS says otherwise.
+constexpr std::size_t defaultWidth = 140;
+
 const char *const usage =
-    "usage: varnek-compare [--html FILE] REPORT REPORT...\n"
-    "Shows reports of one probe (varnek1, varnek2 or varnek2w) side by side, one column\n"
-    "per report, and marks the rows where they differ.\n"
+    "usage: varnek-compare [--all] [--html FILE] REPORT|FOLDER...\n"
+    "Shows the reports of the probes (varnek1, varnek2, varnek2w) side by side, one table\n"
+    "per probe, and marks the rows where they differ. A folder gives every report in it\n"
+    "and its subfolders, labelled from the _about.txt files that collect.cmd writes.\n"
+    "Identical reports share one column, which lists them.\n"
+    "  --all        one column per report, identical or not\n"
     "  --html FILE  also write the comparison as one self-contained HTML page\n"
-    "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a file that is not a report.\n";
+    "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a named file that is not\n"
+    "a report.\n";
 
 int fail(const std::string &message) {
   std::cerr << "varnek-compare: " << message << '\n';
@@ -42,33 +50,24 @@ std::string reason() {
   return errno != 0 ? ": " + std::generic_category().message(errno) : std::string();
 }
 
-// Reads at most reportSizeLimit bytes; false when the file cannot be read.
-bool readFile(const std::string &path, std::string &bytes, bool &tooLong, std::string &why) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot be opened" + reason();
-    return false;
+std::size_t textWidth() {
+  const char *columns = std::getenv("COLUMNS");
+  if (columns != nullptr) {
+    char *end = nullptr;
+    const unsigned long width = std::strtoul(columns, &end, 10);
+    if (end != columns && *end == '\0' && width > 0) {
+      return width;
+    }
   }
-  bytes.resize(reportSizeLimit + 1);
-  in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    why = "cannot be read" + reason();
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  tooLong = bytes.size() > reportSizeLimit;
-  if (tooLong) {
-    bytes.resize(reportSizeLimit);
-  }
-  return true;
+  return defaultWidth;
 }
 
 // On failure a file this run created is removed; one that was there before
 // (a device, say) is left alone.
-bool writeHtmlFile(const std::string &path, const Comparison &comparison) {
+bool writeHtmlFile(const std::string &path, const std::vector<Comparison> &comparisons,
+                   const std::vector<std::string> &skipped) {
   std::ostringstream page;
-  writeHtmlPage(page, comparison);
+  writeHtmlPage(page, comparisons, skipped);
   const std::string text = page.str();
   const bool existed = std::ifstream(path).is_open();
   errno = 0;
@@ -93,17 +92,20 @@ bool writeHtmlFile(const std::string &path, const Comparison &comparison) {
 int main(int argc, char **argv) {
   std::string htmlPath;
   bool wantsHtml = false;
+  bool eachApart = false;
   bool optionsEnded = false;
-  std::vector<std::string> paths;
+  std::vector<std::string> inputs;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      paths.push_back(arg);
+      inputs.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << usage;
       return allAgree;
+    } else if (arg == "--all") {
+      eachApart = true;
     } else if (arg == "--html") {
       if (a + 1 == argc) {
         return failUse("--html needs a file name");
@@ -117,35 +119,35 @@ int main(int argc, char **argv) {
       return failUse("unknown option " + printable(arg));
     }
   }
-  if (paths.size() < 2) {
-    return failUse("give two or more reports");
+  if (inputs.empty()) {
+    return failUse("give two or more reports, or folders of them");
   }
 
-  std::vector<std::string> shownPaths;
-  std::vector<ReportText> texts;
-  for (const std::string &path : paths) {
-    shownPaths.push_back(printable(path));
-    std::string bytes;
-    bool tooLong = false;
-    std::string why;
-    if (!readFile(path, bytes, tooLong, why)) {
-      return fail(shownPaths.back() + ": " + why);
-    }
-    texts.push_back(splitLines(bytes));
-    texts.back().tooLong = tooLong;
-  }
-
-  ReportKind kind{};
-  std::vector<std::vector<Answer>> answers;
+  Fleet fleet;
   std::string error;
-  if (!readReports(shownPaths, texts, kind, answers, error)) {
+  if (!collectFleet(inputs, eachApart, fleet, error)) {
     return fail(error);
   }
-  const Comparison comparison = compareReports(kind, paths, std::move(answers));
-  if (wantsHtml && !writeHtmlFile(htmlPath, comparison)) {
+  for (const std::string &skip : fleet.skipped) {
+    std::cerr << "varnek-compare: skipped " << skip << '\n';
+  }
+  if (fleet.reports < 2) {
+    return failUse("give two or more reports, or folders of them (found " +
+                   std::to_string(fleet.reports) + (fleet.reports == 1 ? " report)" : " reports)"));
+  }
+  std::vector<Comparison> comparisons;
+  bool differs = false;
+  for (const ReportKind kind : allKinds) {
+    std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
+    if (!columns.empty()) {
+      comparisons.push_back(compareColumns(kind, std::move(columns)));
+      differs = differs || comparisons.back().differing > 0;
+    }
+  }
+  if (wantsHtml && !writeHtmlFile(htmlPath, comparisons, fleet.skipped)) {
     return fail(printable(htmlPath) + ": cannot write the HTML page" + reason());
   }
-  writeTextTable(std::cout, comparison);
+  writeTextTables(std::cout, comparisons, textWidth());
   std::cout.flush();
-  return comparison.differing > 0 ? someDiffer : allAgree;
+  return differs ? someDiffer : allAgree;
 }

@@ -2,13 +2,10 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
-
-constexpr std::size_t kindCount = 3;
-constexpr std::array<ReportKind, kindCount> allKinds = {ReportKind::varnek1, ReportKind::varnek2,
-                                                        ReportKind::varnek2w};
 
 // One form a line may take, in the probe's own printf notation: %d and %ld
 // (signed decimal), %u and %lu (unsigned decimal), %08lX (eight upper-case hex
@@ -226,47 +223,23 @@ Reading readAs(ReportKind kind, const ReportText &text) {
   return reading;
 }
 
-using KindSet = unsigned;
-constexpr KindSet everyKind = (1U << kindCount) - 1;
-
-KindSet bit(ReportKind kind) { return 1U << static_cast<unsigned>(kind); }
-
-// "varnek1", "varnek2 or varnek2w", "varnek1, varnek2 or varnek2w".
-std::string kindNames(KindSet kinds) {
-  std::vector<std::string> names;
-  for (const ReportKind kind : allKinds) {
-    if ((kinds & bit(kind)) != 0) {
-      names.emplace_back(kindName(kind));
-    }
-  }
-  std::string text;
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    text += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + names[n];
-  }
-  return text;
-}
-
-// The reading among `kinds` that got furthest before it stopped fitting.
-std::size_t furthestStop(const std::array<Reading, kindCount> &readings, KindSet kinds) {
+// The line where the reading that got furthest stopped fitting; it fits no kind.
+std::size_t furthestStop(const std::array<Reading, kindCount> &readings) {
   std::size_t furthest = 0;
-  for (const ReportKind kind : allKinds) {
-    const Reading &reading = readings[static_cast<std::size_t>(kind)];
-    if ((kinds & bit(kind)) != 0 && !reading.fits && reading.badLine > furthest) {
-      furthest = reading.badLine;
-    }
+  for (const Reading &reading : readings) {
+    furthest = std::max(furthest, reading.badLine);
   }
   return furthest;
 }
 
-std::string notAReport(const std::string &path, const ReportText &text,
-                       const std::array<Reading, kindCount> &readings) {
-  const std::size_t line = furthestStop(readings, everyKind);
+std::string notAReport(const ReportText &text, const std::array<Reading, kindCount> &readings) {
+  const std::size_t line = furthestStop(readings);
   KindSet kinds = 0;
   std::string expected;
   for (const ReportKind kind : allKinds) {
     const Reading &reading = readings[static_cast<std::size_t>(kind)];
     if (reading.badLine == line) {
-      kinds |= bit(kind);
+      kinds |= kindBit(kind);
       if (expected.find(reading.expected) == std::string::npos) {
         expected += (expected.empty() ? "" : " or ") + reading.expected;
       }
@@ -274,8 +247,8 @@ std::string notAReport(const std::string &path, const ReportText &text,
   }
   const std::string found =
       line <= text.lines.size() ? quoted(printableExcerpt(text.lines[line - 1], 60)) : "more text";
-  return path + ": line " + std::to_string(line) + ": not a " + kindNames(kinds) +
-         " report: expected " + expected + ", found " + found;
+  return "line " + std::to_string(line) + ": not a " + kindNames(kinds) + " report: expected " +
+         expected + ", found " + found;
 }
 
 }  // namespace
@@ -316,47 +289,44 @@ ReportText splitLines(std::string_view bytes) {
 
 std::vector<RowLabel> rowLabels(ReportKind kind) { return shapeOf(kind).rows; }
 
-bool readReports(const std::vector<std::string> &paths, const std::vector<ReportText> &texts,
-                 ReportKind &kind, std::vector<std::vector<Answer>> &answers, std::string &error) {
-  std::vector<std::array<Reading, kindCount>> readings(texts.size());
-  KindSet candidates = everyKind;
-  std::size_t narrowedBy = 0;
-  for (std::size_t r = 0; r < texts.size(); ++r) {
-    KindSet fitting = 0;
-    for (const ReportKind each : allKinds) {
-      Reading &reading = readings[r][static_cast<std::size_t>(each)];
-      reading = readAs(each, texts[r]);
-      if (reading.fits) {
-        fitting |= bit(each);
-      }
-    }
-    if (fitting == 0) {
-      error = notAReport(paths[r], texts[r], readings[r]);
-      return false;
-    }
-    if ((fitting & candidates) == 0) {
-      error = paths[r] + ": line " + std::to_string(furthestStop(readings[r], candidates)) +
-              ": a " + kindNames(fitting) + " report, but " + paths[narrowedBy] + " is a " +
-              kindNames(candidates) + " report";
-      return false;
-    }
-    if ((fitting & candidates) != candidates) {
-      candidates &= fitting;
-      narrowedBy = r;
+KindSet kindBit(ReportKind kind) { return 1U << static_cast<unsigned>(kind); }
+
+std::string kindNames(KindSet kinds) {
+  std::vector<std::string> names;
+  for (const ReportKind kind : allKinds) {
+    if ((kinds & kindBit(kind)) != 0) {
+      names.emplace_back(kindName(kind));
     }
   }
-  for (const ReportKind each : allKinds) {
-    if (candidates == bit(each)) {
-      kind = each;
-      answers.clear();
-      for (const auto &reportReadings : readings) {
-        answers.push_back(reportReadings[static_cast<std::size_t>(each)].answers);
-      }
+  std::string text;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    text += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + names[n];
+  }
+  return text;
+}
+
+Recognition recognise(const ReportText &text) {
+  std::array<Reading, kindCount> readings;
+  Recognition recognition;
+  for (const ReportKind kind : allKinds) {
+    Reading &reading = readings[static_cast<std::size_t>(kind)];
+    reading = readAs(kind, text);
+    if (reading.fits) {
+      recognition.kinds |= kindBit(kind);
+      recognition.answers[static_cast<std::size_t>(kind)] = std::move(reading.answers);
+    }
+  }
+  if (recognition.kinds == 0) {
+    recognition.error = notAReport(text, readings);
+  }
+  return recognition;
+}
+
+bool isCutShort(const std::vector<Answer> &answers) {
+  for (const Answer &answer : answers) {
+    if (answer.state != AnswerState::present) {
       return true;
     }
   }
-  error = paths[0] + ": line " + std::to_string(texts[0].lines.size() + 1) +
-          ": every report ends before it shows which probe wrote it (" + kindNames(candidates) +
-          ")";
   return false;
 }

@@ -3,12 +3,17 @@
 // into one answer per row of the comparison.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class ReportKind { varnek1, varnek2, varnek2w };
+
+constexpr std::size_t kindCount = 3;
+inline constexpr std::array<ReportKind, kindCount> allKinds = {
+    ReportKind::varnek1, ReportKind::varnek2, ReportKind::varnek2w};
 
 const char *kindName(ReportKind kind);
 
@@ -40,8 +45,23 @@ struct RowLabel {
 
 std::vector<RowLabel> rowLabels(ReportKind kind);
 
-// The reports must all be of one kind. On success `answers` holds, for each
-// report, one answer per row; otherwise `error` says which file stopped making
-// sense at which line.
-bool readReports(const std::vector<std::string> &paths, const std::vector<ReportText> &texts,
-                 ReportKind &kind, std::vector<std::vector<Answer>> &answers, std::string &error);
+using KindSet = unsigned;  // one bit per ReportKind
+KindSet kindBit(ReportKind kind);
+
+// "varnek1", "varnek2 or varnek2w", "varnek1, varnek2 or varnek2w".
+std::string kindNames(KindSet kinds);
+
+// What a text is as a report: the kinds of report it fits (more than one only
+// when it ends before it shows which probe wrote it) and, for each, its
+// answers, one per row; or, when it fits none, where it stops making sense:
+// "line 3: not a varnek1 report: expected ..., found ...".
+struct Recognition {
+  KindSet kinds = 0;
+  std::array<std::vector<Answer>, kindCount> answers;
+  std::string error;
+};
+
+Recognition recognise(const ReportText &text);
+
+// The report lacks rows: its run stopped before the end.
+bool isCutShort(const std::vector<Answer> &answers);

@@ -1,6 +1,7 @@
-"""varnek-compare on tables of small reports: the stand-in's reports, the
-fixtures in tests/fixtures/compare and variants made from them below, each
-with the exit status and the rows it must mark next to it.
+"""varnek-compare on tables of small reports named one by one: the stand-in's
+reports, the fixtures in tests/fixtures/compare and variants made from them
+below, each with the exit status and the rows it must mark next to it, and
+which of them share a column for being identical.
 
 usage: compare_cases.py --expected DIR --fixtures DIR [--probe NAME]... -- [emulator...] varnek-compare
 
@@ -13,7 +14,7 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import GUARDED_ROWS, keys, read
+from compare_reports import GUARDED_ROWS, keys, parse_text, read
 from harness import Checker, run_to_file, split_command
 
 options, command = split_command(sys.argv[1:])
@@ -142,17 +143,43 @@ REFUSED = [
     ("a cut line that no report line begins with",
      [("a.txt", STANDIN1), ("odd.txt", STANDIN1[:STANDIN1.index(b"#[1,0,0]")] + b"#[1,0,9")],
      "odd.txt: line 48: "),
-    ("varnek2 among varnek1 reports", [("a.txt", STANDIN1), ("b.txt", STANDIN2)],
-     "b.txt: line 1: a varnek2 report, but a.txt is a varnek1 report"),
-    ("varnek2w among varnek2 reports", [("a.txt", STANDIN2), ("w.txt", STANDIN2W)],
-     "w.txt: line 2: a varnek2w report, but a.txt is a varnek2 report"),
-    ("another kind after an empty first report",
+    # An empty file fits every probe: the others must leave it one to choose.
+    ("an empty file among two probes' reports",
      [("empty.txt", b""), ("w.txt", STANDIN2W), ("one.txt", STANDIN1)],
-     "one.txt: line 1: a varnek1 report, but w.txt is a varnek2w report"),
-    ("only empty files", [("a.txt", b""), ("b.txt", b"\r\n")], "a.txt: line 1: "),
+     "empty.txt: line 1: the report ends before it shows which probe wrote it "
+     "(varnek1, varnek2 or varnek2w)"),
+    ("a varnek2 size line missing, among varnek2 and varnek2w reports",
+     [("a.txt", STANDIN2), ("w.txt", STANDIN2W), ("cut.txt", b"type: 14\r\n")],
+     "cut.txt: line 2: the report ends before it shows which probe wrote it (varnek2 or varnek2w)"),
+    ("only empty files", [("a.txt", b""), ("b.txt", b"\r\n")],
+     "a.txt: line 1: the report ends before it shows which probe wrote it"),
     ("a file that is not there", [("a.txt", STANDIN1), ("gone.txt", None)], "gone.txt: "),
-    ("a folder", [("a.txt", STANDIN1), ("folder", "folder")], "folder: "),
+    ("an about file that is none", [("a.txt", STANDIN1), ("b.txt", STANDIN1),
+                                     ("X_about.txt", b"notes\r\n")],
+     "X_about.txt: not an about file"),
 ]
+
+# Which reports share a column, where some do: identical but for their line ends
+# and blank lines at the end. Elsewhere each report has a column of its own.
+GROUPED = {
+    "identical varnek1": [["a", "b"]],
+    "identical varnek2w": [["a", "b"]],
+    "three reports, one odd": [["x", "z"], ["y"]],
+    "a CR without its LF ends the last line": [["a", "b"]],
+    "LF against CR LF, varnek1": [["crlf", "lf"]],
+    "LF against CR LF, varnek2": [["crlf", "lf"]],
+    "blank lines after the report": [["a", "b"]],
+    "the same raw bytes agree": [["one", "two"]],
+}
+
+# The reports cut short, marked so in the list of columns.
+CUT_SHORT = {
+    "cut inside the header of [2,1,0]": {"cut"},
+    "cut inside the answer of [0,2,3]": {"cut"},
+    "cut after a whole line, twice alike": {"a", "b"},
+    "an empty file is a report cut before its first line": {"empty"},
+    "no line end after the last line: it may be cut": {"b"},
+}
 
 checker = Checker("varnek-compare cases")
 
@@ -171,35 +198,40 @@ def write_reports(folder, reports):
     return paths
 
 
-def table_rows(out):
-    """The text table's rows: {key: (marked, cells)}; cells without the arguments column."""
-    lines = out.decode("ascii").splitlines()
-    head = re.split(r" {2,}", lines[1].strip())
-    columns = len(head) - 1 - (head[-1] == "arguments")
-    rows = {}
-    for line in lines[2:-1]:
-        parts = re.split(r" {2,}", line[2:].rstrip())
-        rows[parts[0]] = (line.startswith("* "), parts[1:1 + columns])
-    return head, rows
-
-
-def run(paths, html=None):
-    arguments = (["--html", html] if html else []) + paths
+def run(paths, html=None, options=()):
+    arguments = list(options) + (["--html", html] if html else []) + paths
     return run_to_file(emulator + [program] + arguments)
 
 
+def one_table(what, out):
+    tables = parse_text(out)
+    checker.check(len(tables) == 1, f"{what}: {len(tables)} tables, expected 1")
+    return tables[0] if tables else None
+
+
 def check_compared(what, reports, status, marked, cells, folder):
+    """With --all, one column per report in the order named, each cell as
+    expected; then without it, identical reports in one column."""
     html = os.path.join(folder, "page.html")
-    got, out, err = run(write_reports(folder, reports), html)
+    paths = write_reports(folder, reports)
+    got, out, err = run(paths, html, ["--all"])
     checker.check(got == status, f"{what}: exit status {got}, expected {status}; stderr {err!r}")
     checker.check(err == b"", f"{what}: stderr {err[:300]!r}")
     checker.check(all(0x20 <= b <= 0x7E or b in b"\r\n" for b in out),
                   f"{what}: stdout holds bytes that are not printable ASCII")
     if got not in (0, 1):
         return
-    head, rows = table_rows(out)
+    table = one_table(what, out)
+    if table is None:
+        return
     names = [os.path.splitext(name)[0] for name, _ in reports]
-    checker.check(head[1:1 + len(reports)] == names, f"{what}: column heads {head}")
+    heads = table["heads"]
+    checker.check([table["members"].get(head) for head in heads] == [[name] for name in names],
+                  f"{what}: columns {table['members']}, expected {names} in that order")
+    cut = {table["members"][head][0] for head in table["cut"]}
+    checker.check(cut == CUT_SHORT.get(what, set()),
+                  f"{what}: cut short {sorted(cut)}, expected {sorted(CUT_SHORT.get(what, set()))}")
+    rows = table["rows"]
     is_varnek1 = any(content.startswith(b"sizeof") for _, content in reports)
     row_count, noun = (45, "case") if is_varnek1 else (25, "line")
     checker.check(len(rows) == row_count, f"{what}: {len(rows)} rows, expected {row_count}")
@@ -207,14 +239,15 @@ def check_compared(what, reports, status, marked, cells, folder):
     checker.check(got_marked == marked,
                   f"{what}: marked {sorted(got_marked)}, expected {sorted(marked)}")
     agreeing = row_count - len(marked)
-    summary = out.decode("ascii").splitlines()[-1]
+    summary = table["summary"] or ""
     expected_summary = (f"{agreeing} {noun} agrees" if agreeing == 1 else f"{agreeing} {noun}s agree") \
         + (", 1 differs" if len(marked) == 1 else f", {len(marked)} differ")
     checker.check(summary.startswith(expected_summary),
                   f"{what}: summary {summary!r}, expected {expected_summary!r}...")
     for key, expected_cells in cells.items():
-        checker.check(key in rows and rows[key][1] == expected_cells,
-                      f"{what}: row {key} shows {rows.get(key)}, expected {expected_cells}")
+        shown = [rows[key][1].get(head) for head in heads] if key in rows else None
+        checker.check(shown == expected_cells,
+                      f"{what}: row {key} shows {shown}, expected {expected_cells}")
     with open(html, "rb") as f:
         page = f.read()
     checker.check(all(b < 0x80 for b in page), f"{what}: the page holds bytes above 0x7F")
@@ -224,6 +257,18 @@ def check_compared(what, reports, status, marked, cells, folder):
     highlighted = page.count(b'<tr class="differ">')
     checker.check(highlighted == len(marked),
                   f"{what}: {highlighted} rows highlighted, expected {len(marked)}")
+
+    grouped_status, out, err = run(paths)
+    table = one_table(what, out)
+    if table is None:
+        return
+    expected = GROUPED.get(what, [[name] for name in names])
+    checker.check(grouped_status == status and err == b"",
+                  f"{what}, grouped: exit status {grouped_status}, stderr {err[:300]!r}")
+    checker.check([table["members"].get(head) for head in table["heads"]] == expected,
+                  f"{what}, grouped: columns {table['members']}, expected {expected}")
+    checker.check({key for key, (mark, _) in table["rows"].items() if mark} == marked,
+                  f"{what}, grouped: other rows marked")
 
 
 def check_refused(what, reports, message, folder):
@@ -270,13 +315,34 @@ def check_unwritable_page(folder):
 
 
 def check_names(folder):
-    """Column heads: file names without folders and extension; a shared name numbered."""
+    """Column labels: file names without folders and extension; a shared name numbered."""
     paths = write_reports(folder, [("one/report.txt", STANDIN1), ("two/report.txt", STANDIN1),
                                    ("three/x.y.log", STANDIN1), ("noext", STANDIN1)])
-    got, out, _ = run(paths)
-    head, _ = table_rows(out)
-    checker.check(got == 0 and head[1:-1] == ["report", "report (2)", "x.y", "noext"],
-                  f"names from paths: status {got}, heads {head}")
+    got, out, _ = run(paths, options=["--all"])
+    table = one_table("names from paths", out)
+    members = table and [table["members"][head] for head in table["heads"]]
+    checker.check(got == 0 and members == [["report"], ["report (2)"], ["x.y"], ["noext"]],
+                  f"names from paths: status {got}, columns {members}")
+
+
+def check_probes_apart(folder):
+    """Reports of several probes named together: one table per probe, in the
+    probes' order; status 1 when any differs."""
+    for what, reports, status, tables in (
+            ("three probes, all agreeing",
+             [("w1.txt", STANDIN2W), ("one.txt", STANDIN1), ("two.txt", STANDIN2),
+              ("w2.txt", STANDIN2W), ("one-again.txt", STANDIN1)],
+             0, [("varnek1", [["one", "one-again"]]), ("varnek2", [["two"]]),
+                 ("varnek2w", [["w1", "w2"]])]),
+            ("one probe differs",
+             [("a2.txt", STANDIN2), ("a1.txt", STANDIN1), ("b2.txt", UNTOUCHED2),
+              ("b1.txt", STANDIN1)],
+             1, [("varnek1", [["a1", "b1"]]), ("varnek2", [["a2"], ["b2"]])])):
+        got, out, err = run(write_reports(fresh(folder, status), reports))
+        shown = [(table["title"].split(":")[0],
+                  [table["members"][head] for head in table["heads"]]) for table in parse_text(out)]
+        checker.check(got == status and err == b"" and shown == tables,
+                      f"{what}: status {got}, stderr {err!r}, tables {shown}, expected {tables}")
 
 
 def check_probes(folder):
@@ -293,6 +359,22 @@ def check_probes(folder):
                       f"summary {out.splitlines()[-1:]!r}")
 
 
+def check_found(folder):
+    """The inputs the fuzzer found faults with, as reports and as about files:
+    each compared or refused, never a crash."""
+    found = os.path.join(options.fixtures, "found")
+    for n, name in enumerate(sorted(os.listdir(found))):
+        content = read(found, name)
+        case = fresh(folder, n)
+        paths = write_reports(case, [("A_varnek1.txt", STANDIN1), ("A_about.txt", content),
+                                     ("input.txt", content)])
+        for what, arguments in ((f"{name} as a report", [paths[0], paths[2]]),
+                                (f"{name} as an about file", [paths[0], paths[0]])):
+            got, out, err = run(arguments)
+            checker.check(got in (0, 1) or (got == 2 and out == b"" and err.count(b"\n") == 1),
+                          f"{what}: status {got}, stdout {out[:100]!r}, stderr {err[:300]!r}")
+
+
 def fresh(root, n):
     folder = os.path.join(root, f"case{n}")
     os.makedirs(folder)
@@ -307,6 +389,8 @@ try:
         check_refused(*case, fresh(root, len(COMPARED) + n))
     check_bad_use(fresh(root, 1000))
     check_names(fresh(root, 1002))
+    check_probes_apart(fresh(root, 1004))
+    check_found(fresh(root, 1005))
     check_unwritable_page(fresh(root, 1003))
     check_probes(fresh(root, 1001))
 finally:

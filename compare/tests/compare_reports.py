@@ -1,6 +1,7 @@
-"""What the compare tests share: the reports they start from and the varnek1
-case keys."""
+"""What the compare tests share: the reports they start from, the varnek1
+case keys and a reader of varnek-compare's text output."""
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
@@ -20,3 +21,149 @@ def keys(first, last):
 def read(folder, name):
     with open(os.path.join(folder, name), "rb") as f:
         return f.read()
+
+
+def parse_text(out):
+    """varnek-compare's text output as a list of tables, one per probe, each a dict:
+    title, members ({column head: [member lines]}), cut (the heads of the columns
+    of a report cut short), heads (the column heads in order), rows ({key: (marked, {head: cell})}, the blocks joined), blocks (how
+    many) and summary."""
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")  # CR LF from Windows builds
+    tables = []
+    at = 0
+    while at < len(lines):
+        if not lines[at]:
+            at += 1
+            continue
+        table = {"title": lines[at], "members": {}, "cut": set(), "heads": [], "rows": {},
+                 "blocks": 0, "summary": None}
+        tables.append(table)
+        at += 1
+        if lines[at].startswith("each cell: "):
+            table["cells"] = lines[at]
+            at += 1
+        head = None
+        while at < len(lines) and not re.match(r"  (case|line) ", lines[at]):
+            legend = re.match(r"  ([A-Z]+)  (.*)$", lines[at])
+            more = re.match(r" {3,}(\S.*)$", lines[at])
+            if legend:
+                head = legend.group(1)
+                member = legend.group(2)
+                if member.endswith(" (cut short)"):
+                    table["cut"].add(head)
+                    member = member[:-len(" (cut short)")]
+                table["members"][head] = [member]
+            elif more and head:
+                table["members"][head].append(more.group(1))
+            else:
+                raise ValueError(f"not a legend line: {lines[at]!r}")
+            at += 1
+        while at < len(lines) and table["summary"] is None:
+            line = lines[at]
+            at += 1
+            if re.match(r"\d+ (case|line)s? agrees?, ", line):
+                table["summary"] = line
+            elif re.match(r"  (case|line) ", line):
+                heads = re.split(r" {2,}", line.strip())[1:]
+                table["heads"] += [h for h in heads if h != "arguments"]
+                table["blocks"] += 1
+            elif line.startswith(("* ", "  ")):
+                parts = re.split(r" {2,}", line[2:].rstrip())
+                marked, cells = table["rows"].get(parts[0], (line.startswith("* "), {}))
+                cells.update(zip(heads, parts[1:]))
+                table["rows"][parts[0]] = (marked, cells)
+    return tables
+
+
+def about_file(computer, version, architecture, build, statuses=(0, 0, 0)):
+    """An about file as collect.cmd writes it."""
+    lines = [f"computer: {computer}", f"windows: Microsoft Windows [Version {version}]",
+             f"windows version: {version}", f"architecture: {architecture}",
+             f"probes: varnek 1.0.0, {build}",
+             "exit status: varnek1 {}, varnek2 {}, varnek2w {}".format(*statuses),
+             "collected: Tue 12/12/2023 12:37:00.00"]
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
+# The machines of the folder fixture, in the order their columns take:
+# (folder, computer, Windows version, architecture, build, varnek1's exit
+# status, {probe: report}). The Windows versions sort as numbers, not as text.
+def fleet_machines(expected, fixtures):
+    standin1 = read(expected, "varnek1-standin.txt")
+    standin2 = read(expected, "varnek2-standin.txt")
+    standin2w = read(expected, "varnek2w-standin.txt")
+    guarded1 = read(fixtures, "varnek1-guarded.txt")
+    untouched2 = read(fixtures, "varnek2-untouched.txt")
+    return [
+        ("xp", "XP", "5.1.2600", "x86", "x86-mingw-gcc", 0,
+         {"varnek1": standin1, "varnek2": standin2, "varnek2w": standin2w}),
+        ("w7", "W7", "6.1.7601", "AMD64", "x86_64-mingw-gcc", 0,
+         {"varnek1": standin1, "varnek2": standin2, "varnek2w": standin2w}),
+        # LF line ends: still the same report as the two above.
+        ("lab7", "LAB7", "10.0.19045.3803", "AMD64", "x86_64-mingw-gcc", 0,
+         {"varnek1": standin1.replace(b"\r\n", b"\n"), "varnek2": untouched2,
+          "varnek2w": standin2w}),
+        ("lab9/clang", "LAB9", "10.0.22631.2861", "AMD64", "x86_64-mingw-clang", 0,
+         {"varnek1": guarded1, "varnek2": standin2, "varnek2w": standin2w}),
+        ("lab9/gcc", "LAB9", "10.0.22631.2861", "AMD64", "x86_64-mingw-gcc", 0,
+         {"varnek1": guarded1, "varnek2": standin2, "varnek2w": standin2w}),
+        # varnek1 died inside case [2,1,0]: its last buffers were never written.
+        ("surface", "SURFACE", "10.0.22631.2861", "ARM64", "x86-mingw-gcc", 3221225477,
+         {"varnek1": standin1[:4096], "varnek2": standin2}),
+    ]
+
+
+def make_fleet(root, expected, fixtures):
+    """Writes the folder fixture under root: a folder per machine with its
+    reports and about file, named as collect.cmd names them, a varnek1 report
+    without an about file (loose/old-run.txt), a stray README.txt and a hidden
+    file. Returns the machines (see fleet_machines)."""
+    machines = fleet_machines(expected, fixtures)
+    for folder, computer, version, architecture, build, status, reports in machines:
+        os.makedirs(os.path.join(root, folder))
+        stem = os.path.join(root, folder, f"{computer}_{version}_{architecture}_{build}")
+        for probe, report in reports.items():
+            with open(f"{stem}_{probe}.txt", "wb") as f:
+                f.write(report)
+        with open(f"{stem}_about.txt", "wb") as f:
+            f.write(about_file(computer, version, architecture, build, (status, 0, 0)))
+    os.makedirs(os.path.join(root, "loose"))
+    with open(os.path.join(root, "loose", "old-run.txt"), "wb") as f:
+        f.write(read(expected, "varnek1-standin.txt"))
+    with open(os.path.join(root, "README.txt"), "wb") as f:
+        f.write(b"Reports from the lab, collected in December.\r\n")
+    with open(os.path.join(root, ".notes.txt"), "wb") as f:
+        f.write(b"hidden: never read\r\n")
+    return machines
+
+
+def label(machine):
+    _, computer, version, architecture, build, _, _ = machine
+    return f"{version} {architecture} {build} {computer}"
+
+
+# The folder fixture's columns, each the indexes of its machines in
+# fleet_machines ("old-run" is the report without an about file).
+FLEET_COLUMNS = {
+    "varnek1": [[0, 1, 2, "old-run"], [3, 4], [5]],
+    "varnek2": [[0, 1, 3, 4, 5], [2]],
+    "varnek2w": [[0, 1, 2, 3, 4]],
+}
+FLEET_CUT_SHORT = {"varnek1": {2}}  # column indexes
+
+
+def fleet_columns(machines, probe):
+    """The expected member labels of each column of a probe."""
+    columns = []
+    for column in FLEET_COLUMNS[probe]:
+        members = []
+        for member in column:
+            if member == "old-run":
+                members.append("old-run")
+            else:
+                text = label(machines[member])
+                status = machines[member][5]
+                members.append(text + (f" (exit status {status})" if probe == "varnek1" and status
+                                       else ""))
+        columns.append(members)
+    return columns

@@ -1,0 +1,383 @@
+#include "fleet.h"
+
+#include "about.h"
+#include "printable.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// With / between folders on every system: a Windows \ before an x would show as \x5C.
+std::string shown(const fs::path &path) { return printable(path.generic_u8string()); }
+
+std::string reason(int error) {
+  return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// At most `limit` bytes, and whether the file goes on; false when it cannot be read.
+bool readFile(const fs::path &path, std::size_t limit, std::string &bytes, bool &tooLong,
+              std::string &why) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = "cannot be opened" + reason(errno);
+    return false;
+  }
+  bytes.clear();
+  std::array<char, 1 << 14> chunk{};
+  while (bytes.size() <= limit && in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    why = "cannot be read" + reason(errno);
+    return false;
+  }
+  tooLong = bytes.size() > limit;
+  if (tooLong) {
+    bytes.resize(limit);
+  }
+  return true;
+}
+
+// What a file's name says, as collect.cmd names them: STEM_varnek1.txt,
+// STEM_varnek2.txt, STEM_varnek2w.txt and STEM_about.txt.
+struct FileName {
+  std::string base;     // the name without its extension
+  std::string aboutAt;  // where its about file would be; empty when it has no stem
+  KindSet kind = 0;     // the probe the name gives
+  bool isAbout = false;
+};
+
+bool endsWith(const std::string &text, const std::string &end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+FileName nameOf(const fs::path &path) {
+  FileName name;
+  const std::string file = path.filename().u8string();
+  const std::size_t dot = file.rfind('.');
+  name.base = dot != std::string::npos && dot > 0 ? file.substr(0, dot) : file;
+  const std::string extension = file.substr(name.base.size());
+  std::string stem;
+  for (const ReportKind kind : allKinds) {
+    const std::string suffix = std::string("_") + kindName(kind);
+    if (endsWith(name.base, suffix)) {
+      name.kind = kindBit(kind);
+      stem = name.base.substr(0, name.base.size() - suffix.size());
+    }
+  }
+  name.isAbout = endsWith(name.base, "_about");
+  if (name.isAbout) {
+    stem = name.base.substr(0, name.base.size() - 6);
+  }
+  if (!stem.empty()) {
+    name.aboutAt = (path.parent_path() / fs::u8path(stem + "_about" + extension)).u8string();
+  }
+  return name;
+}
+
+// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store").
+// Links to folders are not followed, so that no loop can be.
+void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std::string> &skipped) {
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    entries.push_back(*entry);
+  }
+  if (error) {
+    skipped.push_back(shown(folder) + ": cannot be read" + reason(error.value()));
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const fs::directory_entry &entry : entries) {
+    const std::string name = entry.path().filename().u8string();
+    if (name.empty() || name[0] == '.') {
+      continue;
+    }
+    std::error_code statusError;
+    if (fs::is_directory(entry.symlink_status(statusError))) {
+      walk(entry.path(), files, skipped);
+    } else if (fs::is_regular_file(entry.path(), statusError)) {
+      files.push_back(entry.path());
+    } else {
+      skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
+    }
+  }
+}
+
+// A report as read, before its column is known.
+struct Found {
+  Member member;
+  std::string aboutAt;
+  bool named = false;
+  std::size_t order = 0;  // where it came among the inputs
+  std::optional<About> about;
+};
+
+// A report whose probe its text does not tell yet: cut before its size line.
+struct Undecided {
+  std::size_t found;
+  KindSet kinds;
+  std::size_t lines;
+  std::array<std::vector<Answer>, kindCount> answers;
+};
+
+struct Building {
+  std::vector<std::size_t> members;  // indexes into the found reports
+  bool cutShort = false;
+  std::vector<Answer> answers;
+};
+
+struct Collector {
+  bool eachApart = false;
+  std::vector<Found> found;
+  std::vector<Undecided> undecided;
+  std::array<std::vector<Building>, kindCount> columns;
+  std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
+  std::map<std::string, std::optional<About>> abouts;  // by path; nullopt: not an about file
+};
+
+void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers,
+           const ReportText &text) {
+  const auto k = static_cast<std::size_t>(kind);
+  std::vector<Building> &columns = collector.columns[k];
+  const bool cutShort = isCutShort(answers);
+  if (!cutShort && !collector.eachApart) {
+    std::string key;
+    for (const std::string &line : text.lines) {
+      key.append(line).push_back('\n');
+    }
+    const auto known = collector.identical[k].emplace(std::move(key), columns.size());
+    if (!known.second) {
+      columns[known.first->second].members.push_back(found);
+      return;
+    }
+  }
+  columns.push_back({{found}, cutShort, std::move(answers)});
+}
+
+// Reads one file; false when a named file fails the run.
+bool take(Collector &collector, const fs::path &path, bool named, std::vector<std::string> &skipped,
+          std::string &error) {
+  const FileName name = nameOf(path);
+  const auto refuse = [&](const std::string &why) {
+    if (named) {
+      error = shown(path) + ": " + why;
+      return false;
+    }
+    skipped.push_back(shown(path) + ": " + why);
+    return true;
+  };
+  std::string bytes;
+  bool tooLong = false;
+  std::string why;
+  if (!readFile(path, name.isAbout ? aboutSizeLimit : reportSizeLimit, bytes, tooLong, why)) {
+    return refuse(why);
+  }
+  if (name.isAbout) {
+    About about;
+    if (tooLong || !readAbout(bytes, about)) {
+      collector.abouts[path.u8string()] = std::nullopt;
+      return refuse(
+          "not an about file: no line gives the computer, the Windows version, the architecture "
+          "or the probes' build");
+    }
+    collector.abouts[path.u8string()] = about;
+    return true;
+  }
+  ReportText text = splitLines(bytes);
+  text.tooLong = tooLong;
+  Recognition recognition = recognise(text);
+  if (recognition.kinds == 0) {
+    return refuse(recognition.error);
+  }
+  Found found;
+  found.member.path = shown(path);
+  found.member.label = printable(name.base);
+  found.aboutAt = name.aboutAt;
+  found.named = named;
+  found.order = collector.found.size();
+  collector.found.push_back(std::move(found));
+  const std::size_t index = collector.found.size() - 1;
+  // The name settles it when the text fits either way.
+  const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
+  for (const ReportKind kind : allKinds) {
+    if (kinds == kindBit(kind)) {
+      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]),
+            text);
+      return true;
+    }
+  }
+  collector.undecided.push_back({index, kinds, text.lines.size(), std::move(recognition.answers)});
+  return true;
+}
+
+// A report cut before it shows its probe goes with the one probe among those
+// it may be that has other reports; with none or several, it cannot be placed.
+bool decide(Collector &collector, std::vector<std::string> &skipped, std::string &error) {
+  KindSet present = 0;
+  for (const ReportKind kind : allKinds) {
+    if (!collector.columns[static_cast<std::size_t>(kind)].empty()) {
+      present |= kindBit(kind);
+    }
+  }
+  for (Undecided &report : collector.undecided) {
+    const KindSet kinds = report.kinds & present;
+    bool placed = false;
+    for (const ReportKind kind : allKinds) {
+      if (kinds == kindBit(kind)) {
+        collector.columns[static_cast<std::size_t>(kind)].push_back(
+            {{report.found}, true, std::move(report.answers[static_cast<std::size_t>(kind)])});
+        placed = true;
+      }
+    }
+    if (placed) {
+      continue;
+    }
+    const Found &found = collector.found[report.found];
+    const std::string why = "line " + std::to_string(report.lines + 1) +
+                            ": the report ends before it shows which probe wrote it (" +
+                            kindNames(report.kinds) + ")";
+    if (found.named) {
+      error = found.member.path + ": " + why;
+      return false;
+    }
+    skipped.push_back(found.member.path + ": " + why);
+  }
+  return true;
+}
+
+// The about file beside a report: found among the inputs, or, beside a named
+// report, looked for on disk.
+void pair(Collector &collector, Found &found) {
+  if (found.aboutAt.empty()) {
+    return;
+  }
+  auto known = collector.abouts.find(found.aboutAt);
+  if (known == collector.abouts.end() && found.named) {
+    std::string bytes;
+    bool tooLong = false;
+    std::string why;
+    About about;
+    std::optional<About> read;
+    if (readFile(fs::u8path(found.aboutAt), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
+        readAbout(bytes, about)) {
+      read = about;
+    }
+    known = collector.abouts.emplace(found.aboutAt, read).first;
+  }
+  if (known != collector.abouts.end() && known->second) {
+    found.about = known->second;
+    found.member.label = aboutLabel(*found.about);
+  }
+}
+
+std::string lowered(std::string text) {
+  for (char &c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// Reports with an about file first, by Windows version, architecture, build
+// and computer; the others after them, in the order they came.
+bool comesBefore(const Found &a, const Found &b) {
+  if (a.about.has_value() != b.about.has_value()) {
+    return a.about.has_value();
+  }
+  if (a.about) {
+    const About &x = *a.about;
+    const About &y = *b.about;
+    if (x.windowsVersion.empty() != y.windowsVersion.empty()) {
+      return !x.windowsVersion.empty();
+    }
+    const int version = compareVersions(x.windowsVersion, y.windowsVersion);
+    if (version != 0) {
+      return version < 0;
+    }
+    const std::array<std::string, 3> keysA = {lowered(x.architecture), x.build, x.computer};
+    const std::array<std::string, 3> keysB = {lowered(y.architecture), y.build, y.computer};
+    if (keysA != keysB) {
+      return keysA < keysB;
+    }
+  }
+  return a.order < b.order;
+}
+
+}  // namespace
+
+bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet &fleet,
+                  std::string &error) {
+  Collector collector;
+  collector.eachApart = eachApart;
+  std::vector<std::string> &skipped = fleet.skipped;
+  for (const std::string &input : inputs) {
+    const fs::path path(input);
+    std::error_code statusError;
+    if (fs::is_directory(path, statusError)) {
+      std::vector<fs::path> files;
+      walk(path, files, skipped);
+      for (const fs::path &file : files) {
+        (void)take(collector, file, false, skipped, error);  // only a named file fails the run
+      }
+    } else if (!take(collector, path, true, skipped, error)) {
+      return false;
+    }
+  }
+  if (!decide(collector, skipped, error)) {
+    return false;
+  }
+  for (Found &found : collector.found) {
+    pair(collector, found);
+  }
+
+  const auto before = [&collector](std::size_t a, std::size_t b) {
+    return comesBefore(collector.found[a], collector.found[b]);
+  };
+  for (const ReportKind kind : allKinds) {
+    std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
+    for (Building &column : building) {
+      std::sort(column.members.begin(), column.members.end(), before);
+    }
+    std::sort(building.begin(), building.end(), [&before](const Building &a, const Building &b) {
+      return before(a.members.front(), b.members.front());
+    });
+    std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
+    std::set<std::string> labels;  // a label that two reports share gets " (2)", " (3)"...
+    for (Building &column : building) {
+      Column done;
+      done.cutShort = column.cutShort;
+      done.answers = std::move(column.answers);
+      for (const std::size_t index : column.members) {
+        Member member = collector.found[index].member;
+        const std::string label = member.label;
+        for (int use = 2; !labels.insert(member.label).second; ++use) {
+          member.label = label + " (" + std::to_string(use) + ")";
+        }
+        if (collector.found[index].about) {
+          member.exitStatus =
+              collector.found[index].about->exitStatus[static_cast<std::size_t>(kind)];
+        }
+        done.members.push_back(std::move(member));
+        ++fleet.reports;
+      }
+      columns.push_back(std::move(done));
+    }
+  }
+  return true;
+}

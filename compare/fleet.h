@@ -1,0 +1,25 @@
+// The reports that varnek-compare is given, files and folders mixed: read,
+// told apart by probe, paired with the about files that collect.cmd writes
+// beside them, grouped where identical and put in the order of the Windows
+// versions they come from.
+#pragma once
+
+#include "comparison.h"
+#include "report.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct Fleet {
+  std::array<std::vector<Column>, kindCount> columns;  // per probe, in column order
+  std::size_t reports = 0;
+  std::vector<std::string> skipped;  // files in folders that were not compared, and why
+};
+
+// Each input is a file or a folder (taken with its subfolders). A named file
+// that cannot be read or is neither a report nor an about file fails the
+// whole run: false, and `error` says which and why. `eachApart`: one column
+// per report, identical or not.
+bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet &fleet,
+                  std::string &error);

@@ -1,0 +1,172 @@
+"""varnek-compare on folders of collected reports: the folder fixture made by
+compare_reports.make_fleet (six machines' reports and about files, named as
+collect.cmd names them, one report without an about file, a stray README, a
+broken about file and a hidden file). Checks the tables per probe, the columns
+of identical reports and their members, the labels from the about files, the
+order of the Windows versions, the files skipped, the exit statuses, --all,
+and the wrapping of wide tables into blocks.
+
+usage: compare_folders.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
+import argparse
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+from compare_reports import (FLEET_CUT_SHORT, GUARDED_ROWS, fleet_columns, keys, label,
+                             make_fleet, parse_text)
+from harness import Checker, run_to_file, split_command
+
+options, command = split_command(sys.argv[1:])
+parser = argparse.ArgumentParser()
+parser.add_argument("--expected", required=True)
+parser.add_argument("--fixtures", required=True)
+options = parser.parse_args(options)
+
+# Widths are checked at their default: no COLUMNS from the caller's shell.
+ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+VARNEK2_ALL_BUT_SIZE = {"type", "ret1, err1, lcs1.lcsSize", "ret2, err2, lcs2.lcsSize", "compare"} | {
+    f"{record}.{field}" for record in ("lcs1", "lcs2")
+    for field in ("lcsSignature", "lcsVersion", "lcsSize", "lcsCSType", "lcsIntent",
+                  "lcsEndpoints", "lcsGammaRed", "lcsGammaGreen", "lcsGammaBlue", "lcsFilename")}
+# Rows marked per probe: the guarded answers and the cut-short tail; the
+# untouched varnek2 report against the others; varnek2w all alike.
+MARKED = {"varnek1": GUARDED_ROWS | keys("[2,1,0]", "[2,2,4]"),
+          "varnek2": VARNEK2_ALL_BUT_SIZE, "varnek2w": set()}
+
+checker = Checker("varnek-compare on folders")
+
+
+def run(arguments, columns=None):
+    env = dict(ENVIRONMENT, **({"COLUMNS": str(columns)} if columns else {}))
+    return run_to_file(command + arguments, env=env)
+
+
+def slashes(text):
+    """Paths as a Windows build shows them, with / for its separators."""
+    return text.replace("\\x5C", "/").replace("\\", "/")
+
+
+def check_fleet(root, machines):
+    status, out, err = run([root])
+    checker.check(status == 1, f"the folder: exit status {status}, expected 1")
+    skipped = slashes(err.decode("ascii", "replace")).splitlines()
+    expected_skipped = [
+        f"varnek-compare: skipped {root}/README.txt: line 1: not a varnek1, varnek2 or varnek2w "
+        f"report: expected \"sizeof(LOGCOLORSPACE): 328\" or \"type: %lu\", "
+        f"found \"Reports from the lab, collected in December.\"",
+        f"varnek-compare: skipped {root}/loose/broken_about.txt: not an about file: no line gives "
+        f"the computer, the Windows version, the architecture or the probes' build"]
+    checker.check(skipped == expected_skipped,
+                  f"the folder: stderr {skipped}, expected {expected_skipped}")
+    tables = parse_text(out)
+    checker.check([table["title"].split(":")[0] for table in tables] == ["varnek1", "varnek2", "varnek2w"],
+                  f"the folder: tables {[table['title'] for table in tables]}")
+    for table in tables:
+        probe = table["title"].split(":")[0]
+        columns = fleet_columns(machines, probe)
+        reports = sum(len(column) for column in columns)
+        noun = "45 cases" if probe == "varnek1" else "25 lines"
+        title = (f"{probe}: {noun}, {reports} reports in {len(columns)} "
+                 f"column{'s' if len(columns) > 1 else ''}; * marks a ")
+        checker.check(table["title"].startswith(title), f"{probe}: title {table['title']!r}, expected {title!r}...")
+        heads = table["heads"]
+        checker.check([table["members"].get(head) for head in heads] == columns,
+                      f"{probe}: columns {[table['members'].get(head) for head in heads]}, "
+                      f"expected {columns}")
+        cut = {heads.index(head) for head in table["cut"]}
+        checker.check(cut == FLEET_CUT_SHORT.get(probe, set()), f"{probe}: cut short {cut}")
+        marked = {key for key, (mark, _) in table["rows"].items() if mark}
+        checker.check(marked == MARKED[probe], f"{probe}: marked {sorted(marked)}")
+        checker.check(table["blocks"] == 1, f"{probe}: {table['blocks']} blocks, expected 1")
+    if tables:
+        rows = tables[0]["rows"]
+        for key, cells in (("[1,2,2]", ["SEH", "0 998 -825307442", "SEH"]),
+                           ("[2,1,0]", ["0 6 -825307442", "0 6 -825307442", "missing"])):
+            shown = [rows[key][1].get(head) for head in tables[0]["heads"]]
+            checker.check(shown == cells, f"varnek1 {key}: {shown}, expected {cells}")
+    checker.check(all(len(line) <= 140 for line in out.splitlines()),
+                  "the folder: a line wider than 140 characters")
+
+
+def check_each_apart(root, machines):
+    """--all: one column per report, in the order of the Windows versions, the
+    report without an about file last; wide tables wrap."""
+    status, out, _ = run(["--all", root], columns=100)
+    tables = parse_text(out)
+    expected = [[label(machine) + (" (exit status 3221225477)" if machine[5] else "")]
+                for machine in machines] + [["old-run"]]
+    table = tables[0] if tables else None
+    checker.check(status == 1 and table is not None, f"--all: exit status {status}")
+    if table is None:
+        return
+    members = [table["members"].get(head) for head in table["heads"]]
+    checker.check(members == expected, f"--all: varnek1 columns {members}, expected {expected}")
+    checker.check(table["blocks"] > 1, f"--all at 100 columns: {table['blocks']} blocks")
+    checker.check(all(len(line) <= 100 for line in out.splitlines()),
+                  "--all at 100 columns: a line wider than 100 characters")
+    checker.check(all(all(head in cells for head in table["heads"])
+                      for _, cells in table["rows"].values()),
+                  "--all: rows without a cell in every column")
+    shown = [table["rows"]["[1,2,2]"][1].get(head) for head in table["heads"]]
+    checker.check(shown == ["SEH", "SEH", "SEH", "0 998 -825307442", "0 998 -825307442", "SEH", "SEH"],
+                  f"--all: [1,2,2] shows {shown}")
+    versions = [label(machine).split()[0] for machine in machines]
+    checker.check(versions == ["5.1.2600", "6.1.7601", "10.0.19045.3803"] + ["10.0.22631.2861"] * 3,
+                  f"the fixture's versions are not in numeric order: {versions}")
+
+
+def check_statuses(root, machines):
+    def stem(machine, probe):
+        folder, computer, version, architecture, build = machine[:5]
+        return os.path.join(root, folder, f"{computer}_{version}_{architecture}_{build}_{probe}.txt")
+
+    # Machines that agree: 0. Folders and files mixed, reports named one by one
+    # labelled from the about files beside them.
+    for what, arguments, columns in (
+            ("two folders that agree", [os.path.join(root, "xp"), os.path.join(root, "w7")],
+             [[label(machines[0]), label(machines[1])]]),
+            ("a folder and a file", [os.path.join(root, "xp"), os.path.join(root, "loose", "old-run.txt")],
+             [[label(machines[0]), "old-run"]]),
+            ("two named reports beside their about files",
+             [stem(machines[4], "varnek1"), stem(machines[3], "varnek1")],
+             [[label(machines[3]), label(machines[4])]])):
+        status, out, err = run(arguments)
+        tables = parse_text(out)
+        members = tables and [tables[0]["members"].get(head) for head in tables[0]["heads"]]
+        checker.check(status == 0 and err == b"" and members == columns,
+                      f"{what}: status {status}, stderr {err!r}, columns {members}, expected {columns}")
+
+    # A named file that is no report: 2, one line, nothing else written.
+    page = os.path.join(root, os.pardir, "page.html")
+    status, out, err = run(["--html", page, root, os.path.join(root, "README.txt")])
+    lines = slashes(err.decode("ascii", "replace")).splitlines()
+    checker.check(status == 2 and out == b"" and len(lines) == 1 and not os.path.exists(page)
+                  and lines[0].startswith(f"varnek-compare: {root}/README.txt: line 1: not a "),
+                  f"a named README: status {status}, stdout {out[:100]!r}, stderr {lines}")
+
+    # Too few reports: bad use.
+    empty = os.path.join(root, os.pardir, "empty")
+    os.makedirs(empty)
+    for what, arguments, found in (("an empty folder", [empty], "found 0 reports"),
+                                   ("a folder of one report", [os.path.join(root, "loose")],
+                                    "found 1 report")):
+        status, out, err = run(arguments)
+        checker.check(status == 2 and out == b"" and found.encode() in err
+                      and b"usage: varnek-compare" in err,
+                      f"{what}: status {status}, stdout {out[:100]!r}, stderr {err[:300]!r}")
+
+
+root = tempfile.mkdtemp(prefix="varnek-compare-folders-")
+try:
+    fleet = os.path.join(root, "fleet")
+    machines = make_fleet(fleet, options.expected, options.fixtures)
+    with open(os.path.join(fleet, "loose", "broken_about.txt"), "wb") as f:
+        f.write(b"computer:\r\nnotes: the about file of a run that never started\r\n")
+    check_fleet(fleet, machines)
+    check_each_apart(fleet, machines)
+    check_statuses(fleet, machines)
+finally:
+    shutil.rmtree(root)
+checker.finish()
