@@ -116,6 +116,28 @@ def write_calls(program, output):
     return len(re.findall(r"^(?:\d+ +)?p?writev?(?:64)?\(", log, re.M))
 
 
+def missing_abilities():
+    """What this host lacks of what the benchmark uses, as {what: reason}:
+    a pseudo-terminal for the terminal rows, and a strace that may trace
+    (containers may forbid ptrace) for the write calls. What is missing is
+    reported as skipped, with its reason, and the rest still measured."""
+    missing = {}
+    try:
+        master, slave = pty.openpty()
+        os.close(master)
+        os.close(slave)
+    except OSError as error:
+        missing["terminal"] = f"this host has no pseudo-terminals ({error.strerror or error})"
+    try:
+        traced = subprocess.run(["strace", "-f", "-qq", "-o", os.devnull, "true"],
+                                capture_output=True, text=True, check=False)
+        if traced.returncode != 0:
+            missing["writes"] = f"strace cannot trace here ({traced.stderr.strip()[:120]})"
+    except OSError as error:
+        missing["writes"] = f"strace cannot be run ({error.strerror})"
+    return missing
+
+
 def least_writes(report, output):
     if output == "terminal":
         return report.count(b"\n")
@@ -157,6 +179,10 @@ def main():
           f"/usr/bin/time -v (peak RSS, median of {MEMORY_RUNS} runs), strace (write calls)")
     print(f"targets: instructions <= {INSTRUCTION_TARGET:.2f} x floor, "
           f"peak RSS <= {MEMORY_TARGET:.2f} x floor, writes = least")
+    missing = missing_abilities()
+    for what, reason in missing.items():
+        print(f"{what}: skipped: {reason}")
+    outputs = [output for output in OUTPUTS if not (output == "terminal" and "terminal" in missing)]
     print()
     header = (f"{'probe':9} {'output':8} {'instructions':>12} {'floor':>10} {'ratio':>6}  "
               f"{'RSS KiB':>7} {'floor':>6} {'ratio':>6}  {'writes':>6} {'least':>5} {'floor':>5}")
@@ -169,14 +195,17 @@ def main():
         report = run([program], "file")
         if run([floor], "file") != report:
             missed.append(f"{probe}: the floor's report is not the probe's")
-        for output in OUTPUTS:
+        for output in outputs:
             probe_instructions = instructions(program, output)
             floor_instructions = instructions(floor, output)
             probe_memory = peak_memory_kib(program, output)
             floor_memory = peak_memory_kib(floor, output)
-            probe_writes = write_calls(program, output)
-            floor_writes = write_calls(floor, output)
             least = least_writes(report, output)
+            if "writes" in missing:
+                probe_writes = floor_writes = least = "-"
+            else:
+                probe_writes = write_calls(program, output)
+                floor_writes = write_calls(floor, output)
             instruction_ratio = probe_instructions / floor_instructions
             memory_ratio = probe_memory / floor_memory
             marks = []
@@ -195,7 +224,10 @@ def main():
     if missed:
         print("targets missed:\n  " + "\n  ".join(missed))
         sys.exit(1)
-    print("all targets met")
+    if missing:
+        print(f"all targets met that were measured; skipped: {', '.join(missing)} (reasons above)")
+    else:
+        print("all targets met")
 
 
 if __name__ == "__main__":
