@@ -5,9 +5,9 @@ each and some reports cut short. Each run writes the HTML page as well as the
 text (to /dev/null); grouped (the default) and with --all.
 
 For each size it prints the wall time (the median of 7 runs, measured around
-the whole process) and the peak resident memory (/usr/bin/time, the median of
-7 runs), and
-for each mode the ratio of the two times. Target: the time for 1,000 reports
+the whole process, the two sizes run in turn) and the peak resident memory
+(/usr/bin/time, the median of 7 runs), and for each mode the ratio of the two
+times (the median of the 7 pairs' ratios). Target: the time for 1,000 reports
 at most 12 times that for 100 (it grows linearly). Exits 1 when it is missed.
 The absolute times are printed, not checked: they depend on the machine.
 
@@ -127,16 +127,23 @@ def main():
             generate(folders[size], size, answers)
         missed = []
         for mode, options in MODES:
-            times = {}
+            page = os.path.join(root, "page.html")
+            commands = {size: [program] + options + ["--html", page, folders[size]] for size in SIZES}
+            # The two sizes run in turn, so that whatever else the machine does
+            # weighs on both alike; the ratio is the median of the pairs'.
+            samples = {size: [] for size in SIZES}
+            for _ in range(RUNS):
+                for size in SIZES:
+                    samples[size].append(wall_time(commands[size]))
+            times = {size: statistics.median(samples[size]) for size in SIZES}
             for size in SIZES:
-                page = os.path.join(root, "page.html")
-                command = [program] + options + ["--html", page, folders[size]]
-                times[size] = statistics.median(wall_time(command) for _ in range(RUNS))
-                peak = statistics.median_low(peak_memory_kib(command) for _ in range(RUNS))
+                run(commands[size])  # the page of this size, for its size below
+                peak = statistics.median_low(peak_memory_kib(commands[size]) for _ in range(RUNS))
                 files = sum(len(names) for _, _, names in os.walk(folders[size]))
                 print(f"{mode:8} {size:7,} {files:6,} {times[size] * 1000:8.1f} {peak:12,} "
                       f"{os.path.getsize(page) // 1024:8,}")
-            ratio = times[SIZES[1]] / times[SIZES[0]]
+            ratio = statistics.median(large / small for small, large in
+                                      zip(samples[SIZES[0]], samples[SIZES[1]]))
             print(f"{mode:8} ratio {SIZES[1]:,} / {SIZES[0]:,}: {ratio:.2f}"
                   f"{'  MISSED' if ratio > RATIO_TARGET else ''}")
             if ratio > RATIO_TARGET:
