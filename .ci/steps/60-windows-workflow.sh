@@ -27,5 +27,25 @@ if tools/windows-ci/validate-workflow.sh "${broken}" >/dev/null 2>&1; then
 fi
 echo "ok the validator refuses a workflow whose jobs lack runs-on"
 
+echo "-- the Visual Studio presets: defined, and hidden on this host"
+# cmake --list-presets fails on a presets file it cannot read; the msvc presets
+# are defined there, with a condition that only a Windows host meets.
+listed="$(cmake --list-presets=all)"
+for preset in msvc msvc-x86 msvc-arm64; do
+  python3 - "${preset}" <<'PY'
+import json, sys
+presets = json.load(open("cmake/presets/windows.json"))
+preset = next((p for p in presets["configurePresets"] if p["name"] == sys.argv[1]), None)
+if preset is None:
+    sys.exit(f"FAIL no configure preset {sys.argv[1]}")
+PY
+  if sed -n '/^Available configure presets/,/^Available workflow presets/p' <<<"${listed}" |
+     grep -q "\"${preset}\""; then
+    echo "FAIL ${preset} is offered on this host, which is no Windows" >&2
+    exit 1
+  fi
+done
+echo "ok msvc, msvc-x86 and msvc-arm64 are defined and hidden here"
+
 echo "-- the probe and compare jobs under Wine: .ci/check-windows-ci.py"
 python3 .ci/check-windows-ci.py build build/windows-ci
