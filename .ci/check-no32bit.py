@@ -15,7 +15,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_results import read_results  # noqa: E402
+from test_results import cache_value, read_results  # noqa: E402
 
 REASON = "this host cannot execute 32-bit programs"
 RUN_NO_PROGRAM = ["windows.varnek1.exe", "windows.varnek2.exe", "windows.varnek2w.exe",
@@ -23,12 +23,8 @@ RUN_NO_PROGRAM = ["windows.varnek1.exe", "windows.varnek2.exe", "windows.varnek2
 
 
 def cannot_run(build):
-    """The build's VARNEK_CANNOT_RUN, from its cache: why its programs do not run here."""
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
-        for line in cache:
-            if line.startswith("VARNEK_CANNOT_RUN:INTERNAL="):
-                return line.split("=", 1)[1].strip()
-    return ""
+    """Why the build's programs do not run here, as its configure found."""
+    return cache_value(build, "VARNEK_CANNOT_RUN")
 
 
 def package_contents(build):

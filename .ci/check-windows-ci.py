@@ -26,6 +26,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_results import cache_value  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 SCRIPTS = os.path.join(ROOT, "tools", "windows-ci")
 PROBES = ("varnek1", "varnek2", "varnek2w")
@@ -44,14 +47,6 @@ DOCTORED = [
      ("failed", "varnek2 ended with exit status 3")),
     ("arm64", "varnek-1.0.0-windows-arm64-msvc.zip", {}, "", ("skipped", "no Wine runner given for arm64")),
 ]
-
-
-def cache_value(build, name):
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
-        for line in cache:
-            if line.startswith(name + ":"):
-                return line.split("=", 1)[1].strip()
-    return ""
 
 
 def cross_builds(root):

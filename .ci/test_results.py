@@ -1,4 +1,6 @@
-"""Reading what ctest wrote of a test run in its JUnit file."""
+"""Reading what a build left: what ctest wrote of a test run in its JUnit file,
+and the values of its CMake cache."""
+import os
 import xml.etree.ElementTree as ElementTree
 
 
@@ -19,3 +21,12 @@ def read_results(path):
         else:
             results[case.get("name")] = ("failed", "")
     return results
+
+
+def cache_value(build, name):
+    """The value of a build's CMake cache variable, or "" where it has none."""
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return ""

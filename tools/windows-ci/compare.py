@@ -1,12 +1,8 @@
 """Compares every report in a folder (and its subfolders) with varnek-compare,
 prints the text tables, writes one HTML page and appends the tables to a
-Markdown summary (by default $GITHUB_STEP_SUMMARY).
-
-It first gives varnek-compare the folder itself. A varnek-compare that does not
-take folders answers that with exit status 2; then each probe's reports
-(*_varnek1.txt, *_varnek2.txt, *_varnek2w.txt) are compared apart and their
-pages joined into one. Reports that differ are the product's output, never a
-failure: varnek-compare's exit status 1 is taken as an answer like 0.
+Markdown summary (by default $GITHUB_STEP_SUMMARY). Reports that differ are the
+product's output, never a failure: varnek-compare's exit status 1 is taken as
+an answer like 0.
 
 usage: compare.py [--html FILE] [--summary FILE] REPORTS -- COMMAND...
 COMMAND runs varnek-compare: its path, after a runner where one is needed
@@ -15,15 +11,12 @@ Exit status: 0 the reports were compared (whether they agree or not),
 1 varnek-compare failed on them, 2 bad use or no reports."""
 import argparse
 import glob
-import html
 import os
-import re
 import subprocess
 import sys
-import tempfile
 
 PROBES = ("varnek1", "varnek2", "varnek2w")
-AGREE, DIFFER, BAD_USE = 0, 1, 2
+AGREE, DIFFER = 0, 1
 
 
 def run_compare(command, html, reports):
@@ -37,55 +30,13 @@ def run_compare(command, html, reports):
             done.stderr.decode("utf-8", "replace"))
 
 
-def joined_page(pages, title):
-    """One page of several of varnek-compare's: the first one's head (its
-    style) under the title given, then each one's body in turn."""
-    head, bodies = None, []
-    for page in pages:
-        start, end = page.find("<body>"), page.rfind("</body>")
-        if start < 0 or end < start:
-            raise ValueError("a page of varnek-compare's without <body>...</body>")
-        if head is None:
-            head = re.sub(r"<title>.*?</title>", f"<title>{html.escape(title)}</title>", page[:start],
-                          count=1, flags=re.S)
-        bodies.append(page[start + len("<body>"):end].strip("\n"))
-    return head + "<body>\n" + "\n<hr>\n".join(bodies) + "\n</body>\n</html>\n"
+VERDICTS = {AGREE: "the reports agree", DIFFER: "the reports differ"}
 
 
-def compare_each_probe(command, found, page_path, work):
-    """The fallback: each probe's reports ({probe: files}) compared apart.
-    Returns (status, tables) where status is the worst varnek-compare gave,
-    or None where no probe had two reports to compare."""
-    status, tables, pages = AGREE, [], []
-    for probe, files in found.items():
-        if len(files) < 2:
-            tables.append(f"{probe}: {len(files)} report, nothing to compare it with\n")
-            continue
-        page = os.path.join(work, f"{probe}.html")
-        answer, out, err = run_compare(command, page, files)
-        if answer not in (AGREE, DIFFER):
-            sys.stderr.write(err)
-            return answer, tables
-        status = max(status, answer)
-        tables.append(out)
-        with open(page, encoding="utf-8") as f:
-            pages.append(f.read())
-    if not pages:
-        return None, tables
-    with open(page_path, "w", encoding="utf-8") as f:
-        f.write(joined_page(pages, "varnek-compare: " + ", ".join(PROBES) + " side by side"))
-    return status, tables
-
-
-VERDICTS = {AGREE: "the reports agree", DIFFER: "the reports differ",
-            None: "nothing to compare: no probe has two reports"}
-
-
-def write_summary(path, tables, status, how):
+def write_summary(path, table, status):
     with open(path, "a", encoding="utf-8") as f:
-        f.write(f"### varnek-compare\n\n{VERDICTS[status].capitalize()} ({how}).\n\n")
-        for table in tables:
-            f.write("```\n" + table.rstrip("\n") + "\n```\n\n")
+        f.write(f"### varnek-compare\n\n{VERDICTS[status].capitalize()}.\n\n")
+        f.write("```\n" + table.rstrip("\n") + "\n```\n\n")
 
 
 def main():
@@ -110,25 +61,14 @@ def main():
         os.remove(options.html)  # a page left from before must not pass for this run's
 
     status, out, err = run_compare(options.command, options.html, [options.reports])
-    if status in (AGREE, DIFFER):
-        how = "the whole folder at once"
-        tables = [out]
-    else:
-        first = err.strip().splitlines()[0] if err.strip() else f"exit status {status}"
-        print(f"compare: this varnek-compare does not take a folder ({first}): each probe's reports apart")
-        how = "each probe's reports apart"
-        with tempfile.TemporaryDirectory() as work:
-            status, tables = compare_each_probe(options.command, found, options.html, work)
-        if status not in VERDICTS:
-            print(f"compare: varnek-compare failed with exit status {status}", file=sys.stderr)
-            sys.exit(1)
-
-    for table in tables:
-        sys.stdout.write(table)
+    sys.stderr.write(err)  # the files it skipped, or why it failed
+    if status not in VERDICTS:
+        print(f"compare: varnek-compare failed with exit status {status}", file=sys.stderr)
+        sys.exit(1)
+    sys.stdout.write(out)
     if options.summary:
-        write_summary(options.summary, tables, status, how)
-    page = f"; the page is {options.html}" if os.path.exists(options.html) else ""
-    print(f"compare: {VERDICTS[status]} ({how}){page}")
+        write_summary(options.summary, out, status)
+    print(f"compare: {VERDICTS[status]}; the page is {options.html}")
 
 
 main()
