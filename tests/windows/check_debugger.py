@@ -72,8 +72,7 @@ def group_ends(checker, debugger, probe):
         status, _, err, log = run_debugged(debugger, probe, script)
         checker.check(status in (code, code & 0xFF),
                       f"{what}: exit status {status}, expected the exception code {code:#x}")
-        foreign = [line for line in err.splitlines() if not line.startswith(b"wine: ")]
-        checker.check(not foreign, f"{what}: stderr holds {err[:200]!r}")
+        checker.check(err == b"", f"{what}: stderr holds {err[:200]!r}")
         checker.lines(log, [f"first chance {code:08X}", f"second chance {code:08X}", f"exit {code:08X}"],
                       f"{what}: the debugger's log")
 
