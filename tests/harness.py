@@ -8,6 +8,8 @@ import subprocess
 import sys
 import tempfile
 
+from platform_facts import exception_status
+
 
 def _limit_core_files():
     """Runs in the child before the program: runs that end by a signal must
@@ -310,7 +312,7 @@ def check_exception_end(checker, command, script, code, printed, log, buffer_los
     for runner, place in ((run_to_file, "file"), (run_to_pipe, "pipe")):
         status, out, err, actual_log = run_double(command, script, runner)
         label = f"{script!r}, to a {place}"
-        checker.check(status in (code, code & 0xFF),
+        checker.check(status == exception_status(code),
                       f"{label}: {status_text(status)}, expected the exception code {code:#x}")
         checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
         checker.check(printed.startswith(out),

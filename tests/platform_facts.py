@@ -30,6 +30,13 @@ def runs_under_wine():
     return hasattr(ctypes.WinDLL("ntdll"), "wine_get_version")
 
 
+def exception_status(code):
+    """The exit status of a program that an unhandled exception ends: the
+    code itself on Windows; under Wine its low byte, all that a Linux exit
+    status holds."""
+    return code & 0xFF if runs_under_wine() else code
+
+
 def abort_end():
     """How abort() ends a program of this build here: (its exit status,
     None) where it is known, (None, why) where the test cannot run it."""

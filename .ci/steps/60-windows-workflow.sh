@@ -34,8 +34,13 @@ fi
 echo "ok the validator refuses a workflow whose jobs lack runs-on"
 
 echo "-- what the schema cannot see: tools/windows-ci/check-workflow.py"
-python3 -c "import yaml" 2>/dev/null || apt_install "the check reads the workflow with it" python3-yaml
-python3 tools/windows-ci/check-workflow.py
+# Debian's python3-yaml serves Debian's python3, which may not be the first on PATH.
+yaml_python=python3
+if ! python3 -c "import yaml" 2>/dev/null; then
+  apt_install "the check reads the workflow with it" python3-yaml
+  yaml_python=/usr/bin/python3
+fi
+"${yaml_python}" tools/windows-ci/check-workflow.py
 # Each fault the check is there for, made in a copy, must fail it, in words
 # that name the fault.
 while IFS='|' read -r fault words edit; do
@@ -44,7 +49,7 @@ while IFS='|' read -r fault words edit; do
     echo "FAIL the edit for '${fault}' changed nothing: the workflow moved on, mend the edit" >&2
     exit 1
   fi
-  if said="$(python3 tools/windows-ci/check-workflow.py "${broken}" 2>&1)"; then
+  if said="$("${yaml_python}" tools/windows-ci/check-workflow.py "${broken}" 2>&1)"; then
     echo "FAIL check-workflow.py passed a workflow with ${fault}" >&2
     exit 1
   fi
