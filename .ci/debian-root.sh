@@ -88,8 +88,8 @@ test_in() {
     [ -f "${results}" ] || continue
     build="$(basename "$(dirname "${results}")")"
     mkdir -p "${out}/${build}"
-    cp "${results}" "${out}/${build}/"
-    [ -f "$(dirname "${results}")/reruns.txt" ] && cp "$(dirname "${results}")/reruns.txt" "${out}/${build}/"
+    cp -p "${results}" "${out}/${build}/"
+    [ -f "$(dirname "${results}")/reruns.txt" ] && cp -p "$(dirname "${results}")/reruns.txt" "${out}/${build}/"
   done
   return "${status}"
 }
