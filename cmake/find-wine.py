@@ -26,7 +26,8 @@ through a shell: where the kernel refuses a 32-bit loader (ENOEXEC, on a host
 without 32-bit execution), a shell would try the file as a script instead
 and blur the reason.
 
-usage: find-wine.py BITS HELLO_EXE PREFIX_DIR [--loader PATH] [--assume-no-32bit]"""
+usage: find-wine.py BITS HELLO_EXE PREFIX_DIR [--loader PATH] [--assume-no-32bit]
+                    [--library-dirs DIRS]"""
 import argparse
 import errno
 import glob
@@ -40,9 +41,9 @@ LIBRARY_DIRS = ["/usr/lib/wine", "/usr/lib/*-linux-gnu/wine", "/usr/lib64/wine",
                 "/usr/local/bin"]
 
 
-def search_dirs():
+def search_dirs(library_dirs):
     dirs = [d for d in os.environ.get("PATH", "").split(os.pathsep) if d]
-    for pattern in LIBRARY_DIRS:
+    for pattern in library_dirs:
         dirs.extend(sorted(glob.glob(pattern)))
     seen, unique = set(), []
     for d in dirs:
@@ -53,9 +54,9 @@ def search_dirs():
     return unique
 
 
-def find_all(name):
+def find_all(name, library_dirs):
     found, seen = [], set()
-    for d in search_dirs():
+    for d in search_dirs(library_dirs):
         path = os.path.join(d, name)
         if os.path.isfile(path) and os.access(path, os.X_OK) and os.path.realpath(path) not in seen:
             seen.add(os.path.realpath(path))
@@ -161,13 +162,16 @@ def main():
     parser.add_argument("prefix")
     parser.add_argument("--loader", default="")
     parser.add_argument("--assume-no-32bit", action="store_true")
+    parser.add_argument("--library-dirs", default=os.pathsep.join(LIBRARY_DIRS),
+                        help="where to look besides PATH (glob patterns, separated as PATH is)")
     options = parser.parse_args()
     bits = options.bits
 
     if options.loader:
         candidates = [options.loader]
     else:
-        candidates = find_all("wine64") + find_all("wine")
+        library_dirs = [d for d in options.library_dirs.split(os.pathsep) if d]
+        candidates = find_all("wine64", library_dirs) + find_all("wine", library_dirs)
     if not candidates:
         print("cannot=Wine is not installed (no wine or wine64 on PATH or in the usual library folders)")
         return
@@ -208,8 +212,8 @@ def main():
                 reason = f"{version} at {loader} does not run them through WoW64 on this host either: {why}"
         reasons.append(reason)
         shutil.rmtree(options.prefix, ignore_errors=True)
-    # The kernel's word comes first: it is the reason on hosts without 32-bit execution.
-    reasons.sort(key=lambda r: not r.startswith("this host cannot"))
+    # The classic 32-bit loader was tried first: where the kernel refused it,
+    # its word comes first.
     print("cannot=" + "; ".join(dict.fromkeys(reasons)))
 
 
