@@ -39,7 +39,11 @@ string(FIND "${answered}" "question=${question}\n" same_question)
 if(NOT same_question EQUAL 0)
   file(REMOVE_RECURSE ${wine_dir})
   file(MAKE_DIRECTORY ${wine_dir})
-  try_compile(hello_built ${wine_dir}/hello-build ${CMAKE_CURRENT_LIST_DIR}/wine-hello.cc
+  # A program of the build's own architecture, built with its toolchain,
+  # that says one word: what each candidate Wine must run.
+  file(WRITE ${wine_dir}/hello.cc
+       "#include <cstdio>\nint main() { return std::puts(\"hello\") < 0 ? 1 : 0; }\n")
+  try_compile(hello_built ${wine_dir}/hello-build ${wine_dir}/hello.cc
               LINK_OPTIONS -static
               OUTPUT_VARIABLE hello_output
               COPY_FILE ${wine_dir}/hello.exe)
