@@ -121,15 +121,15 @@ std::string windowsName(const About &about) {
 // "Windows 11 Pro 23H2 10.0.22631.4460", "Wine 8.0 (as Windows 6.1.7601)",
 // "10.0.19045.3803" from an about file without varnek-facts' lines.
 std::string systemPart(const About &about) {
-  const std::string version = ownVersion(about);
+  std::string version = ownVersion(about);
   if (about.system.empty() && about.systemVersion.empty()) {
     return version;
   }
   if (!isCompatibleSystem(about)) {
     std::string part = windowsName(about);
-    for (const std::string *more : {&about.displayVersion, &version}) {
-      if (!more->empty()) {
-        part += " " + *more;
+    for (const std::string &more : {about.displayVersion, version}) {
+      if (!more.empty()) {
+        part += " " + more;
       }
     }
     return part;
