@@ -43,7 +43,7 @@ pairs = [(os.path.abspath(sys.argv[at]), os.path.abspath(sys.argv[at + 1])) for 
 checker = Checker("collect.cmd of each ZIP under each Wine, and varnek-compare.exe over them all")
 shutil.rmtree(out, ignore_errors=True)
 reports = os.path.join(out, "reports")
-runs = []  # (package folder, tag, runner, its Wine version)
+runs = []  # (its number, package folder, tag, runner, its Wine version)
 for number, (archive, runner) in enumerate(pairs):
     found = ZIP_NAME.search(os.path.basename(archive))
     if not found:
@@ -63,13 +63,13 @@ for number, (archive, runner) in enumerate(pairs):
                           [runner])
     if stem:
         check_facts(checker, about, tag, wine)
-        runs.append((package, tag, runner, wine))
+        runs.append((number, package, tag, runner, wine))
         print(f"collected {where}: {stem}")
 
-expected_wines = sorted((wine for _, _, _, wine in runs), key=version_key)
-for package, tag, runner, wine in runs:
+expected_wines = sorted((wine for _, _, _, _, wine in runs), key=version_key)
+for number, package, tag, runner, wine in runs:
     who = f"varnek-compare.exe of {tag} under Wine {wine}"
-    page = os.path.join(out, f"page-{tag}-wine-{wine}.html")
+    page = os.path.join(out, f"page-{number}-{tag}-wine-{wine}.html")
     status, stdout, stderr = run_compare([runner, os.path.join(package, "varnek-compare.exe")],
                                          ["--all", "--html", windows_path(page), windows_path(reports)])
     checker.check(status in (0, 1), f"{who}: exit status {status}, stderr {stderr[:300]!r}")
