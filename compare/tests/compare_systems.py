@@ -2,7 +2,8 @@
 varnek-facts adds): the labels and the order of the columns, from fixtures
 written as real Windows 7 (an x86 build under WoW64), Windows 10, Windows 11
 on ARM64 (an x64 build emulated) and Wine 8 and 10 would give them, with an
-about file from before varnek-facts among them; and the note that names
+about file from before varnek-facts and one of another compatible system
+among them; and the note that names
 differing ANSI code pages next to a varnek2w difference, in the text and on
 the page.
 
@@ -26,7 +27,8 @@ PROBES = ("varnek1", "varnek2", "varnek2w")
 
 # Each fixture's about file and the label it must give, in the order the
 # columns must come: Windows by version (the about file without varnek-facts'
-# lines by what `ver` said), then Wine by its own version, 8.0 before 10.0.
+# lines by what `ver` said), then the compatible systems by name, each by its
+# own version: Wine 8.0 before 10.0.
 SYSTEMS = [
     ("OFFICE7_6.1.7601_AMD64_x86-mingw-gcc",
      "Windows 7 Professional 6.1.7601 AMD64 (x86 under WoW64) x86-mingw-gcc ANSI 1252 OEM 850 OFFICE7"),
@@ -36,6 +38,9 @@ SYSTEMS = [
      "Windows 10 Pro 22H2 10.0.19045.3803 AMD64 x86_64-mingw-gcc ANSI 1252 OEM 437 LAB10"),
     ("SURFACE_10.0.22631.4460_ARM64_x86_64-mingw-gcc",
      "Windows 11 Pro 23H2 10.0.22631.4460 ARM64 (x64 emulated) x86_64-mingw-gcc ANSI 1252 OEM 437 SURFACE"),
+    # Another compatible system, named by its ProductName: compatible systems by name.
+    ("ROS_0.4.15_x86_x86-mingw-gcc",
+     "ReactOS (as Windows 5.2.3790) x86 x86-mingw-gcc ANSI 1252 OEM 437 ROS"),
     ("VM_6.1.7601_AMD64_x86_64-mingw-gcc",
      "Wine 8.0 (as Windows 6.1.7601) AMD64 x86_64-mingw-gcc ANSI 1252 OEM 437 VM"),
     ("VM_10.0.19043_AMD64_x86_64-mingw-gcc",
