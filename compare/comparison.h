@@ -10,9 +10,10 @@
 
 // One report in a column.
 struct Member {
-  std::string path;        // as named or found, printable
-  std::string label;       // from its about file, else its file name; printable
-  std::string exitStatus;  // the probe's, from the about file; empty when not known
+  std::string path;          // as named or found, printable
+  std::string label;         // from its about file, else its file name; printable
+  std::string exitStatus;    // the probe's, from the about file; empty when not known
+  std::string ansiCodePage;  // from the about file; empty when not known
 };
 
 struct Column {

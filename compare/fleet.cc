@@ -285,35 +285,16 @@ void pair(Collector &collector, Found &found) {
   }
 }
 
-std::string lowered(std::string text) {
-  for (char &c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
-// Reports with an about file first, by Windows version, architecture, build
-// and computer; the others after them, in the order they came.
+// Reports with an about file first, in the about files' order; the others
+// after them, in the order they came.
 bool comesBefore(const Found &a, const Found &b) {
   if (a.about.has_value() != b.about.has_value()) {
     return a.about.has_value();
   }
   if (a.about) {
-    const About &x = *a.about;
-    const About &y = *b.about;
-    if (x.windowsVersion.empty() != y.windowsVersion.empty()) {
-      return !x.windowsVersion.empty();
-    }
-    const int version = compareVersions(x.windowsVersion, y.windowsVersion);
-    if (version != 0) {
-      return version < 0;
-    }
-    const std::array<std::string, 3> keysA = {lowered(x.architecture), x.build, x.computer};
-    const std::array<std::string, 3> keysB = {lowered(y.architecture), y.build, y.computer};
-    if (keysA != keysB) {
-      return keysA < keysB;
+    const int order = compareAbouts(*a.about, *b.about);
+    if (order != 0) {
+      return order < 0;
     }
   }
   return a.order < b.order;
@@ -372,6 +353,7 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
         if (collector.found[index].about) {
           member.exitStatus =
               collector.found[index].about->exitStatus[static_cast<std::size_t>(kind)];
+          member.ansiCodePage = collector.found[index].about->ansiCodePage;
         }
         done.members.push_back(std::move(member));
         ++fleet.reports;

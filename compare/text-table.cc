@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "code-page-note.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -107,6 +109,10 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
     }
   }
   out << summary(comparison) << '\n';
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << note << '\n';
+  }
 }
 
 }  // namespace
