@@ -9,6 +9,9 @@
 #   debian-root.sh test SUITE DIR OUT  clone this checkout into DIR/src and run
 #                                      .ci/root-suite.sh there; each build's
 #                                      test results are copied to OUT/BUILD/
+#   debian-root.sh mount DIR [PATH]... mount what Wine needs again, and each
+#                                      host PATH at the same path inside DIR
+#   debian-root.sh unmount DIR         undo every mount under DIR
 #   debian-root.sh remove DIR          undo the mounts, then remove DIR
 #
 # Mounts are undone by "remove", which refuses to delete anything while a
@@ -109,6 +112,18 @@ case "${1:-}" in
   prepare) prepare "$2" "$3" ;;
   test) test_in "$2" "$3" "$4" ;;
   remove) remove "$2" ;;
+  mount)
+    dir="$2"
+    shift 2
+    mount_all "${dir}"
+    for path in "$@"; do
+      path="$(realpath "${path}")"
+      mkdir -p "${dir}${path}"
+      mountpoint -q "${dir}${path}" || mount --bind "${path}" "${dir}${path}"
+    done
+    ;;
   unmount) unmount_all "$2" ;;
-  *) echo "usage: debian-root.sh prepare SUITE DIR | test SUITE DIR OUT | remove DIR" >&2; exit 2 ;;
+  *) echo "usage: debian-root.sh prepare SUITE DIR | test SUITE DIR OUT | mount DIR [PATH]..." \
+          "| unmount DIR | remove DIR" >&2
+     exit 2 ;;
 esac
