@@ -191,8 +191,11 @@ ABOUT_LABELS = [
     ("a value of 80 characters is whole", about(["computer: " + LONG[:80]]), LONG[:80]),
     ("a value of 81 is cut to 80 with the mark", about(["computer: " + LONG[:81]]),
      LONG[:77] + "..."),
-    ("the cut does not split an escape", about(["computer: " + LONG[:76] + "\xe9" + "xyzw" * 3]),
-     LONG[:76] + "..."),
+    ("an escape that ends at the cut is kept", about(["computer: " + LONG[:73] + "\xe9" + "xyzw" * 3]),
+     LONG[:73] + "\\xE9..."),
+    ("one that would end past it is dropped whole",
+     about(["computer: " + LONG[:74] + "\xe9" + "xyzw" * 3]), LONG[:74] + "..."),
+    ("spaces and tabs around a value", about(["computer:\t LAB7 \t"]), "LAB7"),
     ("an about file of exactly 64 KiB gives the label", about(["computer: LAB7"], KIB64), "LAB7"),
     ("one of more than 64 KiB does not", about(["computer: LAB7"], KIB64 + 1), "X_varnek1"),
     ("no line that names anything", about(["computer:", "notes: LAB7"]), "X_varnek1"),
@@ -228,7 +231,7 @@ def machine(version=None, architecture=None, build=None, computer="PC", status=0
 ORDER = [
     ("Windows versions as numbers", machine("10.0.19045"), machine("10.0.9999"),
      ["10.0.9999 PC", "10.0.19045 PC"]),
-    ("leading zeros do not count", machine("6.010"), machine("6.9"), ["6.9 PC", "6.010 PC"]),
+    ("leading zeros do not count", machine("6.10"), machine("6.009"), ["6.009 PC", "6.10 PC"]),
     ("a version before its longer forms", machine("10.0.19045"), machine("10.0"),
      ["10.0 PC", "10.0.19045 PC"]),
     ("numbers before other parts", machine("10.0.beta"), machine("10.0.22631"),
@@ -389,6 +392,52 @@ def check_tables(root):
                           f"expected {fits}; widest row {max(len(line) for line in rows)}")
 
 
+def first_block(out):
+    """The column heads of the first block of the first table."""
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
+    head = next((line for line in lines if re.match(r"  (case|line) ", line)), "")
+    return [name for name in re.split(r" {2,}", head.strip())[1:] if name != "arguments"]
+
+
+def check_layout(root):
+    """Column heads past Z, empty lines between blocks and tables, the width COLUMNS gives."""
+    folder = fresh(root, "layout")
+    paths = write(folder, [(f"r{n:02}.txt", STANDIN1) for n in range(28)] + [("w.txt", STANDIN2W)] * 2)
+    got, out, _ = run(["--all"] + paths[:29])
+    tables = parse_text(out)
+    heads = tables and tables[0]["heads"]
+    expected = [chr(ord("A") + n) for n in range(26)] + ["AA", "AB"]
+    checker.check(got == 0 and heads == expected, f"28 columns: status {got}, heads {heads}")
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
+    titles = [n for n, line in enumerate(lines) if re.match(r"varnek\S*: \d+ (case|line)s, ", line)]
+    blocks = [n for n, line in enumerate(lines) if re.match(r"  (case|line) ", line)]
+    firsts = {next(b for b in blocks if b > t) for t in titles}
+    apart = [n for n in titles[1:] + [b for b in blocks if b not in firsts]
+             if not (lines[n - 1] == "" and lines[n - 2] != "")]
+    checker.check(len(titles) == 2 and len(blocks) > 3 and not apart,
+                  f"28 columns: {len(titles)} tables, {len(blocks)} blocks; not after one empty "
+                  f"line: lines {apart}")
+    # At one character wide, each block holds one column.
+    got, out, _ = run(["--all"] + paths[:3], columns=1)
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
+    counts = [len(re.split(r" {2,}", line.strip())) - 1 for line in lines if line.startswith("  case ")]
+    checker.check(got == 0 and counts == [1, 1, 1, 1], f"COLUMNS=1: columns per block {counts}")
+
+    # Columns 20 characters wide: five fit in 140, the width without COLUMNS, six in 141.
+    wide = with_answer(STANDIN1, "[1,1,2]", b"ret:1, LastError:123456789, log.lcsSize:12345678")
+    paths = write(fresh(root, "width"), [(f"m{n}.txt", wide) for n in range(7)])
+    got, out, _ = run(["--all"] + paths, columns=1000)
+    head = next(line for line in out.decode("ascii").split("\n") if line.startswith("  case "))
+    starts = [match.start() for match in re.finditer(r"(?<=  )[A-Z]+\b", head)]
+    checker.check(starts[6] - 2 == 141, f"the fixture: six columns take {starts[6] - 2} characters, not 141")
+    for columns, fits in ((None, 5), ("141", 6), ("140", 5), ("0", 5), ("abc", 5), ("141x", 5), ("", 5)):
+        env = dict(ENVIRONMENT, **({"COLUMNS": columns} if columns is not None else {}))
+        got, out, _ = run_to_file(command + ["--all"] + paths, env=env)
+        shown = len(first_block(out))
+        checker.check(got == 0 and shown == fits,
+                      f"COLUMNS={columns!r}: {shown} columns in the first block, expected {fits}")
+
+
 def odd_cells(page, probe):
     """{row key: [odd?]} of a probe's rows that differ."""
     if not os.path.exists(page):
@@ -456,6 +505,7 @@ try:
     check_order(root)
     check_folders(root)
     check_tables(root)
+    check_layout(root)
     check_page(root)
     check_failures(root)
 finally:
