@@ -23,7 +23,7 @@ LONG WINAPI continueExecution(EXCEPTION_POINTERS * /*exception*/) {
 
 int main(int argc, char **argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: unhandled status|continue N\n");
+    (void)fprintf(stderr, "usage: unhandled status|continue N\n");
     return 2;
   }
   const long status = strtol(argv[2], nullptr, 10);
