@@ -6,8 +6,9 @@ that passes them all survived. Prints each fault's outcome and, per area
 (compare/, platform/), how many of the faults that change behaviour were
 caught.
 
-usage: tools/mutate.py [--only TEXT] [--list] [--timeout SECONDS] [--log FILE]
-  --only TEXT  only the faults whose file or description holds TEXT
+usage: tools/mutate.py [--only=TEXT]... [--skip TEXT]... [--list] [--timeout SECONDS] [--log FILE]
+  --only TEXT  only the faults whose file or description holds TEXT (any of them)
+  --skip TEXT  not those whose file or description holds TEXT
   --list       list the faults, plant none
   --log FILE   also write each outcome to FILE, one line each
 
@@ -195,14 +196,18 @@ def summary(mutants):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--only")
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--skip", action="append", default=[])
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--log")
     arguments = parser.parse_args()
     mutants = read_mutants()
-    if arguments.only:
-        mutants = [m for m in mutants if arguments.only in m.path or arguments.only in m.what]
+    def holds(mutant, texts):
+        return any(text in mutant.path or text in mutant.what for text in texts)
+
+    mutants = [m for m in mutants if (not arguments.only or holds(m, arguments.only))
+               and not holds(m, arguments.skip)]
     if arguments.list:
         for n, mutant in enumerate(mutants, 1):
             print(f"{n:3} {mutant.path}: {mutant.what}" + (f" [same: {mutant.same}]" if mutant.same else ""))

@@ -438,6 +438,25 @@ def check_layout(root):
                       f"COLUMNS={columns!r}: {shown} columns in the first block, expected {fits}")
 
 
+# How bytes show in a cell: runs of one byte get a count from 4 bytes (not
+# printable) or 16 (printable) on. (what, lcs1.lcsFilename's bytes, the cell)
+CELLS = [
+    ("three bytes 01, four DE", b"\x01\x01\x01\xde\xde\xde\xde", '"\\x01\\x01\\x01\\xDE{4}"'),
+    ("fifteen A, sixteen B", b"A" * 15 + b"B" * 16, '"' + "A" * 15 + 'B{16}"'),
+]
+
+
+def check_cells(root):
+    for n, (what, name, cell) in enumerate(CELLS):
+        paths = write(fresh(root, f"cell{n}"), [("a.txt", STANDIN2),
+                                                ("b.txt", with_line(STANDIN2, 16, b"lcs1.lcsFilename: " + name))])
+        got, out, _ = run(paths)
+        tables = parse_text(out)
+        row = tables[0]["rows"].get("lcs1.lcsFilename") if tables else None
+        shown = row and row[1].get(tables[0]["heads"][1])
+        checker.check(got == 1 and shown == cell, f"a cell, {what}: status {got}, shows {shown}, expected {cell}")
+
+
 def odd_cells(page, probe):
     """{row key: [odd?]} of a probe's rows that differ."""
     if not os.path.exists(page):
@@ -506,6 +525,7 @@ try:
     check_folders(root)
     check_tables(root)
     check_layout(root)
+    check_cells(root)
     check_page(root)
     check_failures(root)
 finally:
