@@ -6,10 +6,12 @@ that passes them all survived. Prints each fault's outcome and, per area
 (compare/, platform/), how many of the faults that change behaviour were
 caught.
 
-usage: tools/mutate.py [--only=TEXT]... [--skip TEXT]... [--list] [--timeout SECONDS] [--log FILE]
+usage: tools/mutate.py [--only=TEXT]... [--skip=TEXT]... [--list] [--start N] [--timeout SECONDS]
+                       [--log FILE]
   --only TEXT  only the faults whose file or description holds TEXT (any of them)
   --skip TEXT  not those whose file or description holds TEXT
   --list       list the faults, plant none
+  --start N    begin with the Nth of them (to go on with a round that was stopped)
   --log FILE   also write each outcome to FILE, one line each
 
 Configure the presets it uses first (default; for platform/*-win32*,
@@ -29,21 +31,27 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MUTANTS = os.path.join(ROOT, "tools", "mutants.txt")
 
-# The tests of the Windows runtime: the probes against the double (faults
-# caught, exceptions, unwinding), under a debugger, the stream, the reports
-# under Wine, main's frame.
-WINDOWS_TESTS = r"^double\.|^windows\.(debugger|unhandled|stream|varnek)"
 # Where each file is built and which tests cover it: the first pattern that
-# matches. A fault is caught when the tests of any of its presets fail; the
-# presets are tried in turn.
+# matches. Each preset's tests run in stages, the cheaper and likelier to fail
+# first, each stage a ctest -R (and -E) pair; a later stage runs only when the
+# earlier ones passed. A fault is caught when a test of any stage of any of
+# its presets fails; the presets are tried in turn.
+COMPARE = [(r"^compare\.(edges|cases|folders|fuzz-replay)$", None), (r"^compare\.html$", None)]
+# The Windows runtime: the probes against the double (faults caught,
+# exceptions, unwinding), main's frame; then the rest: under a debugger, the
+# stream, the reports under Wine.
+WINDOWS = [(r"^double\.varnek1\.|^windows\.unhandled$", None),
+           (r"^double\.varnek2|^windows\.(debugger|stream|varnek)", None)]
+# The native runtime and stand-in: every test but varnek-compare's and memcheck.
+FIRST_NATIVE = r"^(varnek1|varnek2|varnek2w)\.report$|^stream\.formats$|^standin|^guard$|^double\.varnek1\."
+NATIVE = [(FIRST_NATIVE, None), (None, FIRST_NATIVE + r"|^compare\.|memcheck")]
 COVERAGE = [
-    ("compare/*", [("default", r"^compare\.", None)]),
-    ("platform/seh-frame-win32-gcc-x64.cc", [("mingw-gcc", WINDOWS_TESTS, None)]),
-    ("platform/seh-frame-win32-gcc-x86.cc", [("mingw-gcc-x86", WINDOWS_TESTS, None)]),
-    ("platform/*-win32*", [("mingw-gcc", WINDOWS_TESTS, None), ("mingw-gcc-x86", WINDOWS_TESTS, None)]),
-    ("platform/unhandled-mingw.cc",
-     [("mingw-gcc", WINDOWS_TESTS, None), ("mingw-gcc-x86", WINDOWS_TESTS, None)]),
-    ("platform/*", [("default", None, r"^compare\.|memcheck")]),
+    ("compare/*", [("default", COMPARE)]),
+    ("platform/seh-frame-win32-gcc-x64.cc", [("mingw-gcc", WINDOWS)]),
+    ("platform/seh-frame-win32-gcc-x86.cc", [("mingw-gcc-x86", WINDOWS)]),
+    ("platform/*-win32*", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
+    ("platform/unhandled-mingw.cc", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
+    ("platform/*", [("default", NATIVE)]),
 ]
 
 
@@ -126,18 +134,22 @@ def build(preset):
     return done.returncode == 0, done.stdout.decode("utf-8", "replace")
 
 
-def run_tests(preset, include, exclude, timeout):
-    """The names of the tests that failed; [] when all passed."""
-    command = nice() + ["ctest", "--test-dir", build_dir(preset), "-j2", "--timeout", str(timeout),
-                        "--stop-on-failure"]
-    command += ["-R", include] if include else []
-    command += ["-E", exclude] if exclude else []
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
-    out = done.stdout.decode("utf-8", "replace")
-    failed = re.findall(r"^\s*\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Child aborted|Exception)[^)]*\)", out, re.M)
-    if done.returncode != 0 and not failed:
-        failed = ["(ctest: " + (out.strip().splitlines() or ["no output"])[-1] + ")"]
-    return failed
+def run_tests(preset, stages, timeout):
+    """The names of the tests that failed, stage by stage; [] when all passed."""
+    for include, exclude in stages:
+        command = nice() + ["ctest", "--test-dir", build_dir(preset), "-j2", "--timeout", str(timeout),
+                            "--stop-on-failure"]
+        command += ["-R", include] if include else []
+        command += ["-E", exclude] if exclude else []
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+        out = done.stdout.decode("utf-8", "replace")
+        failed = re.findall(r"^\s*\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Child aborted|Exception)[^)]*\)",
+                            out, re.M)
+        if done.returncode != 0 and not failed:
+            failed = ["(ctest: " + (out.strip().splitlines() or ["no output"])[-1] + ")"]
+        if failed:
+            return failed
+    return []
 
 
 def try_mutant(mutant, timeout):
@@ -149,7 +161,7 @@ def try_mutant(mutant, timeout):
         mutant.outcome, mutant.detail = "not run", why
         return
     runs = coverage(mutant.path)
-    reasons = [unusable(preset) for preset, _, _ in runs]
+    reasons = [unusable(preset) for preset, _ in runs]
     usable = [run for run, reason in zip(runs, reasons) if reason is None]
     if not usable:
         mutant.outcome = "not run"
@@ -158,18 +170,18 @@ def try_mutant(mutant, timeout):
     try:
         with open(path, "w", encoding="utf-8") as f:
             f.write(source)
-        for preset, include, exclude in usable:
+        for preset, stages in usable:
             built, log = build(preset)
             if not built:
                 error = next((line for line in log.splitlines() if "error" in line), "")
                 mutant.outcome, mutant.detail = "not built", f"{preset}: {error.strip()[:160]}"
                 return
-            failed = run_tests(preset, include, exclude, timeout)
+            failed = run_tests(preset, stages, timeout)
             if failed:
                 mutant.outcome, mutant.detail = "caught", f"{preset}: {', '.join(failed)}"
                 return
         mutant.outcome = "survived"
-        mutant.detail = "tests passed: " + ", ".join(preset for preset, _, _ in usable)
+        mutant.detail = "tests passed: " + ", ".join(preset for preset, _ in usable)
     finally:
         with open(path, "w", encoding="utf-8") as f:
             f.write(original)
@@ -199,6 +211,7 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--skip", action="append", default=[])
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--start", type=int, default=1)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--log")
     arguments = parser.parse_args()
@@ -220,6 +233,9 @@ def main():
     touched = set()
     try:
         for n, mutant in enumerate(mutants, 1):
+            if n < arguments.start:
+                mutant.outcome = "not run"
+                continue
             began = time.monotonic()
             try_mutant(mutant, arguments.timeout)
             touched.add(mutant.path)
@@ -234,7 +250,7 @@ def main():
                 log.flush()
     finally:
         # Rebuild what the last fault left built, so that the trees hold the sources again.
-        for preset in sorted({preset for path in touched for preset, _, _ in coverage(path)
+        for preset in sorted({preset for path in touched for preset, _ in coverage(path)
                               if unusable(preset) is None}):
             build(preset)
         if log:
