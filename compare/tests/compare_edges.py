@@ -100,8 +100,8 @@ def skipped_lines(err):
 
 
 class Page(html.parser.HTMLParser):
-    """What the page shows of each table row: {probe: {key: [(classes, title)]}}, and the
-    members listed in its summary."""
+    """What the page shows of each table row: {probe: {key: [[classes, title, text]]}}, and
+    the members listed in its summary."""
 
     def __init__(self, text):
         super().__init__()
@@ -110,6 +110,7 @@ class Page(html.parser.HTMLParser):
         self._probe = None
         self._key = None
         self._reading = None
+        self._cell = None
         self.feed(text)
 
     def handle_starttag(self, tag, attrs):
@@ -120,13 +121,16 @@ class Page(html.parser.HTMLParser):
         elif tag == "th" and "key" in classes and self._probe:
             self._reading = ""
         elif tag == "td" and "answer" in classes and self._key is not None:
-            self.rows[self._probe][self._key].append((set(classes), attrs.get("title")))
+            self._cell = [set(classes), attrs.get("title"), ""]
+            self.rows[self._probe][self._key].append(self._cell)
         elif tag == "li" and "member" in classes:
             self.members.append(attrs.get("title"))
 
     def handle_data(self, data):
         if self._reading is not None:
             self._reading += data
+        if self._cell is not None:
+            self._cell[2] += data
 
     def handle_endtag(self, tag):
         if tag == "th" and self._reading is not None:
@@ -137,6 +141,8 @@ class Page(html.parser.HTMLParser):
                 self.rows.setdefault(self._probe, {})[key] = []
         elif tag == "tr":
             self._key = None
+        elif tag == "td":
+            self._cell = None
 
 
 def fresh(root, name):
@@ -338,6 +344,7 @@ def check_tables(root):
     checker.check(got == 1 and cells.get("[1,1,2]") == [True, True, False]
                   and cells.get("[0,0,0]") == [True, True, False],
                   f"the usual answer by reports: status {got}, odd cells {cells}")
+    checker.check(set_apart(page, "varnek1", "SEH"), "the page: SEH cells look like the others")
     # Two reports, one answer each: the first column's is the usual one.
     got, out, err = run(["--html", page] + paths[:3:2])
     cells = odd_cells(page, "varnek1")
@@ -362,8 +369,10 @@ def check_tables(root):
                       f"{probe} cut short: status {got}, summary {shown!r}, expected {summary!r}")
         with open(page, encoding="ascii") as f:
             rows = Page(f.read()).rows.get(probe, {})
+        checker.check(set_apart(page, probe, "missing"),
+                      f"{probe} cut short: missing cells look like the others")
         for key, detail in details.items():
-            titles = [title for _, title in rows.get(key, [])]
+            titles = [title for _, title, _ in rows.get(key, [])]
             checker.check(titles[1:] == [detail], f"{probe} cut short, row {key}: titles {titles}")
 
     # No line ends in a space, and wrapped blocks fit COLUMNS, the mark column counted.
@@ -463,8 +472,19 @@ def odd_cells(page, probe):
         return {}
     with open(page, encoding="ascii") as f:
         rows = Page(f.read()).rows.get(probe, {})
-    return {key: ["odd" in classes for classes, _ in cells] for key, cells in rows.items()
-            if any("odd" in classes for classes, _ in cells)}
+    return {key: ["odd" in classes for classes, _, _ in cells] for key, cells in rows.items()
+            if any("odd" in classes for classes, _, _ in cells)}
+
+
+def set_apart(page, probe, text):
+    """The classes that every cell showing text has and no cell with a value has."""
+    with open(page, encoding="ascii") as f:
+        cells = [cell for row in Page(f.read()).rows.get(probe, {}).values() for cell in row]
+    marked = [classes for classes, _, shown in cells if shown == text]
+    values = [classes for classes, _, shown in cells if shown[:1].isdigit()]
+    if not marked or not values:
+        return set()
+    return set.intersection(*marked) - set.union(*values)
 
 
 def check_page(root):
