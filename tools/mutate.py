@@ -6,18 +6,20 @@ that passes them all survived. Prints each fault's outcome and, per area
 (compare/, platform/), how many of the faults that change behaviour were
 caught.
 
-usage: tools/mutate.py [--only=TEXT]... [--skip=TEXT]... [--list] [--start N] [--timeout SECONDS]
+usage: tools/mutate.py [--only=TEXT]... [--skip=TEXT]... [--list] [--start N] [--end N] [--timeout SECONDS]
                        [--log FILE]
   --only TEXT  only the faults whose file or description holds TEXT (any of them)
   --skip TEXT  not those whose file or description holds TEXT
   --list       list the faults, plant none
   --start N    begin with the Nth of them (to go on with a round that was stopped)
+  --end N      stop after the Nth (to share a round between two clones)
   --log FILE   also write each outcome to FILE, one line each
 
-Configure the presets it uses first (default; for platform/*-win32*,
-unhandled-mingw.cc and seh-frame-win32-gcc-*: mingw-gcc and mingw-gcc-x86);
-a fault whose presets are not configured, or cannot run their programs here,
-is reported as not run, with the reason. Run it on a clean tree: it edits
+The native build is its own, unoptimised, in build/mutate (made when first
+needed). For platform/*-win32*, unhandled-mingw.cc and seh-frame-win32-gcc-*,
+configure and build the presets mingw-gcc and mingw-gcc-x86 first; a fault
+whose presets are not configured, or cannot run their programs here, is
+reported as not run, with the reason. Run it on a clean tree: it edits
 the sources in place and puts them back, also when interrupted."""
 import argparse
 import fnmatch
@@ -110,13 +112,25 @@ def coverage(path):
     return []
 
 
+# The native build of the round is a tree of its own, unoptimised: a fault
+# then rebuilds in seconds, not the half minute that -O2 takes for the
+# readers. It is configured and built the first time it is needed.
+OWN_TREES = {"default": ("mutate", ["-DCMAKE_BUILD_TYPE=Debug"])}
+
+
 def build_dir(preset):
-    return os.path.join(ROOT, "build", preset)
+    return os.path.join(ROOT, "build", OWN_TREES.get(preset, (preset,))[0])
 
 
 def unusable(preset):
     """Why a preset cannot test here, or None."""
     cache = os.path.join(build_dir(preset), "CMakeCache.txt")
+    if not os.path.exists(cache) and preset in OWN_TREES:
+        name, options = OWN_TREES[preset]
+        print(f"configuring and building build/{name} (preset {preset}, {' '.join(options)})", flush=True)
+        subprocess.run(nice() + ["cmake", "--preset", preset, "-B", build_dir(preset)] + options,
+                       cwd=ROOT, stdout=subprocess.DEVNULL, check=False)
+        build(preset)
     if not os.path.exists(cache):
         return f"the preset {preset} is not configured (cmake --preset {preset})"
     with open(cache, encoding="utf-8", errors="replace") as f:
@@ -212,6 +226,7 @@ def main():
     parser.add_argument("--skip", action="append", default=[])
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--start", type=int, default=1)
+    parser.add_argument("--end", type=int, default=0)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--log")
     arguments = parser.parse_args()
@@ -233,7 +248,7 @@ def main():
     touched = set()
     try:
         for n, mutant in enumerate(mutants, 1):
-            if n < arguments.start:
+            if n < arguments.start or (arguments.end and n > arguments.end):
                 mutant.outcome = "not run"
                 continue
             began = time.monotonic()
