@@ -429,7 +429,7 @@ def check_layout(root):
     # At one character wide, each block holds one column.
     got, out, _ = run(["--all"] + paths[:3], columns=1)
     lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
-    counts = [len(re.split(r" {2,}", line.strip())) - 1 for line in lines if line.startswith("  case ")]
+    counts = [len(re.split(r" {2,}", line.strip())) - 1 for line in lines if re.match(r"  case( |$)", line)]
     checker.check(got == 0 and counts == [1, 1, 1, 1], f"COLUMNS=1: columns per block {counts}")
 
     # Columns 20 characters wide: five fit in 140, the width without COLUMNS, six in 141.
