@@ -10,7 +10,7 @@ usage: tools/mutate.py [--only=TEXT]... [--skip=TEXT]... [--list] [--start N] [-
                        [--log FILE]
   --only TEXT  only the faults whose file or description holds TEXT (any of them)
   --skip TEXT  not those whose file or description holds TEXT
-  --list       list the faults, plant none
+  --list       list the faults, plant none, and say which no longer apply to the sources
   --start N    begin with the Nth of them (to go on with a round that was stopped)
   --end N      stop after the Nth (to share a round between two clones)
   --log FILE   also write each outcome to FILE, one line each
@@ -41,9 +41,9 @@ MUTANTS = os.path.join(ROOT, "tools", "mutants.txt")
 COMPARE = [(r"^compare\.(edges|cases|folders|fuzz-replay)$", None), (r"^compare\.html$", None)]
 # The Windows runtime: the probes against the double (faults caught,
 # exceptions, unwinding), main's frame; then the rest: under a debugger, the
-# stream, the reports under Wine.
+# stream and its formats, the reports under Wine.
 WINDOWS = [(r"^double\.varnek1\.|^windows\.unhandled$", None),
-           (r"^double\.varnek2|^windows\.(debugger|stream|varnek)", None)]
+           (r"^double\.varnek2|^windows\.(debugger|stream|varnek)|^stream\.", None)]
 # The native runtime and stand-in: every test but varnek-compare's and memcheck.
 FIRST_NATIVE = r"^(varnek1|varnek2|varnek2w)\.report$|^stream\.formats$|^standin|^guard$|^double\.varnek1\."
 NATIVE = [(FIRST_NATIVE, None), (None, FIRST_NATIVE + r"|^compare\.|memcheck")]
@@ -238,7 +238,10 @@ def main():
                and not holds(m, arguments.skip)]
     if arguments.list:
         for n, mutant in enumerate(mutants, 1):
-            print(f"{n:3} {mutant.path}: {mutant.what}" + (f" [same: {mutant.same}]" if mutant.same else ""))
+            with open(os.path.join(ROOT, mutant.path), encoding="utf-8") as f:
+                _, why = planted(f.read(), mutant)
+            print(f"{n:3} {mutant.path}: {mutant.what}" + (f" [same: {mutant.same}]" if mutant.same else "")
+                  + (f" [cannot be planted: {why}]" if why else ""))
         return 0
 
     # SIGTERM ends the round as Ctrl-C does: through the finally that puts the file back.
