@@ -17,7 +17,8 @@ usage: tools/mutate.py [--only=TEXT]... [--skip=TEXT]... [--list] [--start N] [-
 
 The native build is its own, unoptimised, in build/mutate (made when first
 needed). For platform/*-win32*, unhandled-mingw.cc and seh-frame-win32-gcc-*,
-configure and build the presets mingw-gcc and mingw-gcc-x86 first; a fault
+configure and build the presets mingw-gcc and mingw-gcc-x86 first (for
+seh-frame-win32-msc.cc, mingw-clang); a fault
 whose presets are not configured, or cannot run their programs here, is
 reported as not run, with the reason. Run it on a clean tree: it edits
 the sources in place and puts them back, also when interrupted."""
@@ -51,6 +52,7 @@ COVERAGE = [
     ("compare/*", [("default", COMPARE)]),
     ("platform/seh-frame-win32-gcc-x64.cc", [("mingw-gcc", WINDOWS)]),
     ("platform/seh-frame-win32-gcc-x86.cc", [("mingw-gcc-x86", WINDOWS)]),
+    ("platform/seh-frame-win32-msc.cc", [("mingw-clang", WINDOWS)]),
     ("platform/*-win32*", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
     ("platform/unhandled-mingw.cc", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
     ("platform/*", [("default", NATIVE)]),
