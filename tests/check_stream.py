@@ -25,6 +25,7 @@ FORMATS = [
     ("%08lX",         ["u:0x1A"],                   b"0000001A"),
     ("%08lX",         ["u:0xFFFFFFFF"],             b"FFFFFFFF"),
     ("%08lX|%08lX",   ["u:0", "u:0xDEDEDEDE"],      b"00000000|DEDEDEDE"),
+    ("%05d|%5d|%-5d|", ["i:-42", "i:-42", "i:-42"], b"-0042|  -42|-42  |"),  # zeros after the sign
     ("%ld %s %ld",    ["i:-1", "s:mid", "u:7"],     b"-1 mid 7"),  # 32-bit arguments stay in step
     ("%s",            ["h:DEE9"],                   b"\xde\xe9"),  # bytes as they are
     ("[%s]",          ["s:"],                       b"[]"),

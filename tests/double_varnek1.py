@@ -217,6 +217,17 @@ EXCEPTIONS = [
 ]
 
 
+# A caught fault, then an exception no guard may catch, in the same run: after
+# its catch the guard's frame is off the exception chain again, so the later
+# exception ends the run (a frame left on the x86 chain would take it back
+# into a frame long gone, and the run would hang).
+AFTER_A_CATCH = [
+    # faults caught  where  script                                  exit status
+    ({3},            5,     "3: fault; 5: other=bounds",             0xC000008C),
+    ({3, 9},         12,    "3: fault; 9: fault; 12: other=other",   0xE0564E4B),
+]
+
+
 def check_ends(checker, command, table, buffer_lost=True):
     lines = report_lines([f"ret:0, LastError:123456, log.lcsSize:{FILL}"] * len(CASES))
     full_log = expected_log()
@@ -231,6 +242,13 @@ def check_ends(checker, command, table, buffer_lost=True):
 
 
 def group_exceptions(checker, command):
+    plain = f"ret:0, LastError:123456, log.lcsSize:{FILL}"
+    for caught, where, script, code in AFTER_A_CATCH:
+        lines = report_lines([SEH if n in caught else plain for n in range(len(CASES))])
+        log = expected_log(caught)
+        logged = 2 + sum(2 if n in caught else 3 for n in range(where)) + 2
+        check_exception_end(checker, command, script, code, crlf(lines[:3 + 3 * where]),
+                            log[:logged])
     check_ends(checker, command, EXCEPTIONS)
 
 
