@@ -2,8 +2,8 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -11,28 +11,40 @@ bool sameAnswer(const Answer &a, const Answer &b) {
   return a.state == AnswerState::present && b.state == AnswerState::present && a.line == b.line;
 }
 
-// The answer most reports give: the first of equally common ones. Each column
-// counts as many reports as it has members.
-std::size_t usualAnswer(const std::vector<Answer> &answers, const std::vector<Column> &columns) {
-  std::unordered_map<std::string_view, std::size_t> counts;
-  for (std::size_t c = 0; c < answers.size(); ++c) {
-    if (answers[c].state == AnswerState::present) {
-      counts[answers[c].line] += columns[c].members.size();
-    }
-  }
-  std::size_t usual = 0;
-  std::size_t usualCount = 0;
-  for (std::size_t c = 0; c < answers.size(); ++c) {
-    const auto count = counts.find(answers[c].line);
-    if (answers[c].state == AnswerState::present && count->second > usualCount) {
-      usual = c;
-      usualCount = count->second;
-    }
-  }
-  return usual;
+}  // namespace
+
+AnswerTable answerTable(std::size_t rows) {
+  AnswerTable table;
+  table.rows.resize(rows);
+  return table;
 }
 
-}  // namespace
+std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answers) {
+  std::vector<std::uint32_t> cells(answers.size());
+  for (std::size_t r = 0; r < answers.size() && r < table.rows.size(); ++r) {
+    AnswerTable::Known &known = table.rows[r];
+    Answer &answer = answers[r];
+    const auto next = static_cast<std::uint32_t>(known.answers.size());
+    if (answer.state == AnswerState::missing) {
+      if (known.missing == AnswerTable::noAnswerYet) {
+        known.missing = next;
+        known.answers.push_back(std::move(answer));
+      }
+      cells[r] = known.missing;
+      continue;
+    }
+    auto &index = answer.state == AnswerState::present ? known.present : known.cutOff;
+    const auto found = index.find(answer.line);
+    if (found != index.end()) {
+      cells[r] = found->second;
+      continue;
+    }
+    known.answers.push_back(std::move(answer));
+    index.emplace(known.answers.back().line, next);
+    cells[r] = next;
+  }
+  return cells;
+}
 
 std::string columnHead(std::size_t index) {
   std::string head;
@@ -42,7 +54,7 @@ std::string columnHead(std::size_t index) {
   return head;
 }
 
-Comparison compareColumns(ReportKind kind, std::vector<Column> columns) {
+Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers) {
   Comparison comparison;
   comparison.kind = kind;
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -53,26 +65,45 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns) {
   for (std::size_t r = 0; r < labels.size(); ++r) {
     Row row;
     row.label = labels[r];
-    bool complete = true;
-    for (Column &column : columns) {
-      row.answers.push_back(std::move(column.answers[r]));
-      complete = complete && row.answers.back().state == AnswerState::present;
+    std::deque<Answer> &given = answers.rows[r].answers;
+    row.answers.assign(std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
+    given.clear();
+    // The answer most reports give; of equally common ones, the first column's.
+    std::vector<std::size_t> counts(row.answers.size());
+    for (const Column &column : columns) {
+      if (row.answers[column.cells[r]].state == AnswerState::present) {
+        counts[column.cells[r]] += column.members.size();
+      }
     }
-    const std::size_t usual = usualAnswer(row.answers, columns);
-    for (const Answer &answer : row.answers) {
-      const bool odd = !sameAnswer(answer, row.answers[usual]);
-      row.odd.push_back(odd);
-      row.differs = row.differs || odd;
+    std::size_t usualCount = 0;
+    bool complete = true;
+    for (const Column &column : columns) {
+      const std::uint32_t cell = column.cells[r];
+      if (counts[cell] > usualCount) {
+        row.usual = cell;
+        usualCount = counts[cell];
+      }
+      complete = complete && row.answers[cell].state == AnswerState::present;
+    }
+    for (const Column &column : columns) {
+      row.differs = row.differs || !sameAnswer(row.answers[column.cells[r]], row.answers[row.usual]);
     }
     comparison.differing += row.differs ? 1 : 0;
     comparison.incomplete += complete ? 0 : 1;
     comparison.rows.push_back(std::move(row));
   }
-  for (Column &column : columns) {
-    column.answers.clear();
-  }
   comparison.columns = std::move(columns);
   return comparison;
+}
+
+const Answer &answerAt(const Comparison &comparison, std::size_t r, std::size_t c) {
+  const Row &row = comparison.rows[r];
+  return row.answers[comparison.columns[c].cells[r]];
+}
+
+bool isOdd(const Comparison &comparison, std::size_t r, std::size_t c) {
+  const Row &row = comparison.rows[r];
+  return !sameAnswer(answerAt(comparison, r, c), row.answers[row.usual]);
 }
 
 const char *rowNoun(ReportKind kind, std::size_t count) {
@@ -131,4 +162,85 @@ std::string cellDetail(const Answer &answer, ReportKind kind) {
       break;
   }
   return std::string("missing: the report ends before this ") + place;
+}
+
+std::vector<AnswerGroup> answerGroups(const Comparison &comparison, std::size_t r) {
+  const Row &row = comparison.rows[r];
+  // Index of each answer's group; every answer that is not present shares one.
+  std::vector<std::size_t> groupOf(row.answers.size(), comparison.columns.size());
+  std::vector<AnswerGroup> groups;
+  std::size_t noAnswer = comparison.columns.size();
+  for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
+    const Column &column = comparison.columns[c];
+    const std::uint32_t cell = column.cells[r];
+    const Answer &answer = row.answers[cell];
+    std::size_t &group = answer.state == AnswerState::present ? groupOf[cell] : noAnswer;
+    if (group == comparison.columns.size()) {
+      group = groups.size();
+      groups.emplace_back();
+      groups.back().answer = answer.state == AnswerState::present ? &answer : nullptr;
+    }
+    groups[group].reports += column.members.size();
+    groups[group].columns.push_back(c);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const AnswerGroup &a, const AnswerGroup &b) {
+    return a.reports > b.reports;
+  });
+  return groups;
+}
+
+namespace {
+
+// Tallies by name, with where each name's tally is.
+struct Counter {
+  std::vector<Tally> tallies;
+  std::unordered_map<std::string_view, std::size_t> at;
+
+  void count(std::string_view name) {
+    if (name.empty()) {
+      name = "unknown";
+    }
+    const auto known = at.emplace(name, tallies.size());
+    if (known.second) {
+      tallies.push_back({std::string(name), 0});
+    }
+    ++tallies[known.first->second].reports;
+  }
+};
+
+void mostFirst(std::vector<Tally> &tallies) {
+  std::stable_sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) {
+    return a.reports > b.reports;
+  });
+}
+
+}  // namespace
+
+Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group) {
+  Counter versions;
+  Counter architectures;
+  Counter builds;
+  for (const std::size_t c : group.columns) {
+    for (const Member &member : comparison.columns[c].members) {
+      if (member.about) {
+        versions.count(member.about->windowsVersion);
+        architectures.count(member.about->architecture);
+        builds.count(member.about->build);
+      } else {
+        versions.count({});
+        architectures.count({});
+        builds.count({});
+      }
+    }
+  }
+  Platforms platforms{std::move(versions.tallies), std::move(architectures.tallies),
+                      std::move(builds.tallies)};
+  mostFirst(platforms.versions);
+  mostFirst(platforms.architectures);
+  mostFirst(platforms.builds);
+  return platforms;
+}
+
+std::string groupText(const AnswerGroup &group) {
+  return group.answer != nullptr ? group.answer->cell : "no answer";
 }

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
-#include <set>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -124,7 +123,6 @@ struct Found {
   std::string aboutAt;
   bool named = false;
   std::size_t order = 0;  // where it came among the inputs
-  std::optional<About> about;
 };
 
 // A report whose probe its text does not tell yet: cut before its size line.
@@ -138,7 +136,7 @@ struct Undecided {
 struct Building {
   std::vector<std::size_t> members;  // indexes into the found reports
   bool cutShort = false;
-  std::vector<Answer> answers;
+  std::vector<std::uint32_t> cells;  // its answers, in the probe's answer table
 };
 
 struct Collector {
@@ -146,27 +144,27 @@ struct Collector {
   std::vector<Found> found;
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
+  std::array<AnswerTable, kindCount> answers;
+  // Complete reports by their answers: identical reports give the same answers.
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
-  std::map<std::string, std::optional<About>> abouts;  // by path; nullopt: not an about file
+  std::unordered_map<std::string, std::shared_ptr<const About>> abouts;  // by path; null: not one
 };
 
-void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers,
-           const ReportText &text) {
+void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers) {
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &columns = collector.columns[k];
   const bool cutShort = isCutShort(answers);
+  std::vector<std::uint32_t> cells = intern(collector.answers[k], std::move(answers));
   if (!cutShort && !collector.eachApart) {
-    std::string key;
-    for (const std::string &line : text.lines) {
-      key.append(line).push_back('\n');
-    }
-    const auto known = collector.identical[k].emplace(std::move(key), columns.size());
+    const std::string key(reinterpret_cast<const char *>(cells.data()),
+                          cells.size() * sizeof cells[0]);
+    const auto known = collector.identical[k].emplace(key, columns.size());
     if (!known.second) {
       columns[known.first->second].members.push_back(found);
       return;
     }
   }
-  columns.push_back({{found}, cutShort, std::move(answers)});
+  columns.push_back({{found}, cutShort, std::move(cells)});
 }
 
 // Reads one file; false when a named file fails the run.
@@ -190,12 +188,12 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (name.isAbout) {
     About about;
     if (tooLong || !readAbout(bytes, about)) {
-      collector.abouts[path.u8string()] = std::nullopt;
+      collector.abouts[path.u8string()] = nullptr;
       return refuse(
           "not an about file: no line gives the computer, the Windows version, the architecture "
           "or the probes' build");
     }
-    collector.abouts[path.u8string()] = about;
+    collector.abouts[path.u8string()] = std::make_shared<const About>(std::move(about));
     return true;
   }
   ReportText text = splitLines(bytes);
@@ -216,8 +214,7 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
   for (const ReportKind kind : allKinds) {
     if (kinds == kindBit(kind)) {
-      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]),
-            text);
+      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]));
       return true;
     }
   }
@@ -239,8 +236,9 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
     bool placed = false;
     for (const ReportKind kind : allKinds) {
       if (kinds == kindBit(kind)) {
-        collector.columns[static_cast<std::size_t>(kind)].push_back(
-            {{report.found}, true, std::move(report.answers[static_cast<std::size_t>(kind)])});
+        const auto k = static_cast<std::size_t>(kind);
+        collector.columns[k].push_back(
+            {{report.found}, true, intern(collector.answers[k], std::move(report.answers[k]))});
         placed = true;
       }
     }
@@ -272,16 +270,16 @@ void pair(Collector &collector, Found &found) {
     bool tooLong = false;
     std::string why;
     About about;
-    std::optional<About> read;
+    std::shared_ptr<const About> read;
     if (readFile(fs::u8path(found.aboutAt), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
         readAbout(bytes, about)) {
-      read = about;
+      read = std::make_shared<const About>(std::move(about));
     }
     known = collector.abouts.emplace(found.aboutAt, read).first;
   }
   if (known != collector.abouts.end() && known->second) {
-    found.about = known->second;
-    found.member.label = aboutLabel(*found.about);
+    found.member.about = known->second;
+    found.member.label = aboutLabel(*known->second);
   }
 }
 
@@ -296,24 +294,30 @@ std::string lowered(std::string text) {
 
 // Reports with an about file first, by Windows version, architecture, build
 // and computer; the others after them, in the order they came.
-bool comesBefore(const Found &a, const Found &b) {
-  if (a.about.has_value() != b.about.has_value()) {
-    return a.about.has_value();
+// `architecture`: the about file's, in lower case (the same for both when none).
+bool comesBefore(const Found &a, const std::string &architectureA, const Found &b,
+                 const std::string &architectureB) {
+  const About *x = a.member.about.get();
+  const About *y = b.member.about.get();
+  if ((x != nullptr) != (y != nullptr)) {
+    return x != nullptr;
   }
-  if (a.about) {
-    const About &x = *a.about;
-    const About &y = *b.about;
-    if (x.windowsVersion.empty() != y.windowsVersion.empty()) {
-      return !x.windowsVersion.empty();
+  if (x != nullptr && x != y) {
+    if (x->windowsVersion.empty() != y->windowsVersion.empty()) {
+      return !x->windowsVersion.empty();
     }
-    const int version = compareVersions(x.windowsVersion, y.windowsVersion);
+    const int version = compareVersions(x->windowsVersion, y->windowsVersion);
     if (version != 0) {
       return version < 0;
     }
-    const std::array<std::string, 3> keysA = {lowered(x.architecture), x.build, x.computer};
-    const std::array<std::string, 3> keysB = {lowered(y.architecture), y.build, y.computer};
-    if (keysA != keysB) {
-      return keysA < keysB;
+    if (architectureA != architectureB) {
+      return architectureA < architectureB;
+    }
+    if (x->build != y->build) {
+      return x->build < y->build;
+    }
+    if (x->computer != y->computer) {
+      return x->computer < y->computer;
     }
   }
   return a.order < b.order;
@@ -325,6 +329,9 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
                   std::string &error) {
   Collector collector;
   collector.eachApart = eachApart;
+  for (const ReportKind kind : allKinds) {
+    collector.answers[static_cast<std::size_t>(kind)] = answerTable(rowLabels(kind).size());
+  }
   std::vector<std::string> &skipped = fleet.skipped;
   for (const std::string &input : inputs) {
     const fs::path path(input);
@@ -346,8 +353,14 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
     pair(collector, found);
   }
 
-  const auto before = [&collector](std::size_t a, std::size_t b) {
-    return comesBefore(collector.found[a], collector.found[b]);
+  std::vector<std::string> architectures(collector.found.size());
+  for (std::size_t f = 0; f < collector.found.size(); ++f) {
+    if (collector.found[f].member.about) {
+      architectures[f] = lowered(collector.found[f].member.about->architecture);
+    }
+  }
+  const auto before = [&collector, &architectures](std::size_t a, std::size_t b) {
+    return comesBefore(collector.found[a], architectures[a], collector.found[b], architectures[b]);
   };
   for (const ReportKind kind : allKinds) {
     std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
@@ -358,26 +371,28 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
       return before(a.members.front(), b.members.front());
     });
     std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
-    std::set<std::string> labels;  // a label that two reports share gets " (2)", " (3)"...
+    std::unordered_set<std::string> labels;  // a label two reports share gets " (2)", " (3)"...
     for (Building &column : building) {
       Column done;
       done.cutShort = column.cutShort;
-      done.answers = std::move(column.answers);
+      done.cells = std::move(column.cells);
       for (const std::size_t index : column.members) {
-        Member member = collector.found[index].member;
+        // Each report is in one column of one probe: its member moves there.
+        Member member = std::move(collector.found[index].member);
         const std::string label = member.label;
         for (int use = 2; !labels.insert(member.label).second; ++use) {
           member.label = label + " (" + std::to_string(use) + ")";
         }
-        if (collector.found[index].about) {
-          member.exitStatus =
-              collector.found[index].about->exitStatus[static_cast<std::size_t>(kind)];
+        if (member.about) {
+          member.exitStatus = member.about->exitStatus[static_cast<std::size_t>(kind)];
         }
         done.members.push_back(std::move(member));
         ++fleet.reports;
       }
       columns.push_back(std::move(done));
     }
+    fleet.answers[static_cast<std::size_t>(kind)] =
+        std::move(collector.answers[static_cast<std::size_t>(kind)]);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 
 struct Fleet {
   std::array<std::vector<Column>, kindCount> columns;  // per probe, in column order
+  std::array<AnswerTable, kindCount> answers;          // per probe: what the columns' cells index
   std::size_t reports = 0;
   std::vector<std::string> skipped;  // files in folders that were not compared, and why
 };

@@ -66,15 +66,15 @@ std::string escaped(const std::string &text) {
   return out;
 }
 
-std::string cellClass(const Row &row, std::size_t c) {
+std::string cellClass(const Comparison &comparison, std::size_t r, std::size_t c) {
   std::string classes = "answer";
-  const Answer &answer = row.answers[c];
+  const Answer &answer = answerAt(comparison, r, c);
   if (answer.state != AnswerState::present) {
     classes += " missing";
   } else if (answer.cell == "SEH") {
     classes += " seh";
   }
-  if (row.differs && row.odd[c]) {
+  if (comparison.rows[r].differs && isOdd(comparison, r, c)) {
     classes += " odd";
   }
   return classes;
@@ -142,16 +142,17 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
     writeColumnHead(out, column);
   }
   out << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";
-  for (const Row &row : comparison.rows) {
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    const Row &row = comparison.rows[r];
     out << (row.differs ? "<tr class=\"differ\">" : "<tr>") << "<th class=\"key\"";
     if (hasNotes) {
       out << " title=\"" << escaped(row.label.note) << "\"";
     }
     out << ">" << escaped(row.label.key) << "</th>";
-    for (std::size_t c = 0; c < row.answers.size(); ++c) {
-      out << "<td class=\"" << cellClass(row, c) << "\" title=\""
-          << escaped(cellDetail(row.answers[c], kind)) << "\">" << escaped(cellText(row.answers[c]))
-          << "</td>";
+    for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
+      const Answer &answer = answerAt(comparison, r, c);
+      out << "<td class=\"" << cellClass(comparison, r, c) << "\" title=\""
+          << escaped(cellDetail(answer, kind)) << "\">" << escaped(cellText(answer)) << "</td>";
     }
     if (hasNotes) {
       out << "<td class=\"note\">" << escaped(row.label.note) << "</td>";

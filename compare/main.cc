@@ -140,7 +140,8 @@ int main(int argc, char **argv) {
   for (const ReportKind kind : allKinds) {
     std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
     if (!columns.empty()) {
-      comparisons.push_back(compareColumns(kind, std::move(columns)));
+      comparisons.push_back(compareColumns(
+          kind, std::move(columns), std::move(fleet.answers[static_cast<std::size_t>(kind)])));
       differs = differs || comparisons.back().differing > 0;
     }
   }

@@ -70,8 +70,8 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
   for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
     heads.push_back(comparison.columns[c].head);
     std::size_t columnWidth = heads.back().size();
-    for (const Row &row : comparison.rows) {
-      columnWidth = std::max(columnWidth, cellText(row.answers[c]).size());
+    for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+      columnWidth = std::max(columnWidth, cellText(answerAt(comparison, r, c)).size());
     }
     widths.push_back(columnWidth);
   }
@@ -84,8 +84,9 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
     widths.push_back(notesWidth);
   }
 
-  const auto cell = [&comparison](const Row &row, std::size_t c) {
-    return c < comparison.columns.size() ? cellText(row.answers[c]) : row.label.note;
+  const auto cell = [&comparison](std::size_t r, std::size_t c) {
+    return c < comparison.columns.size() ? cellText(answerAt(comparison, r, c))
+                                         : comparison.rows[r].label.note;
   };
   bool first = true;
   for (const std::vector<std::size_t> &block : blocks(widths, markWidth + keyWidth, width)) {
@@ -98,10 +99,11 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
       head += gap + padded(heads[c], widths[c]);
     }
     writeLine(out, head);
-    for (const Row &row : comparison.rows) {
+    for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+      const Row &row = comparison.rows[r];
       std::string line = (row.differs ? "* " : "  ") + padded(row.label.key, keyWidth);
       for (const std::size_t c : block) {
-        line += gap + padded(cell(row, c), widths[c]);
+        line += gap + padded(cell(r, c), widths[c]);
       }
       writeLine(out, line);
     }
