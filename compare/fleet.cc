@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -106,10 +108,12 @@ void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std:
     if (name.empty() || name[0] == '.') {
       continue;
     }
+    // The entry's own type, as the folder listing gives it, spares a look-up per file.
     std::error_code statusError;
-    if (fs::is_directory(entry.symlink_status(statusError))) {
+    const bool link = entry.is_symlink(statusError);
+    if (!link && entry.is_directory(statusError)) {
       walk(entry.path(), files, skipped);
-    } else if (fs::is_regular_file(entry.path(), statusError)) {
+    } else if (entry.is_regular_file(statusError)) {
       files.push_back(entry.path());
     } else {
       skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
@@ -292,35 +296,66 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// Reports with an about file first, by Windows version, architecture, build
-// and computer; the others after them, in the order they came.
-// `architecture`: the about file's, in lower case (the same for both when none).
-bool comesBefore(const Found &a, const std::string &architectureA, const Found &b,
-                 const std::string &architectureB) {
-  const About *x = a.member.about.get();
-  const About *y = b.member.about.get();
-  if ((x != nullptr) != (y != nullptr)) {
-    return x != nullptr;
-  }
-  if (x != nullptr && x != y) {
-    if (x->windowsVersion.empty() != y->windowsVersion.empty()) {
-      return !x->windowsVersion.empty();
-    }
-    const int version = compareVersions(x->windowsVersion, y->windowsVersion);
-    if (version != 0) {
-      return version < 0;
-    }
-    if (architectureA != architectureB) {
-      return architectureA < architectureB;
-    }
-    if (x->build != y->build) {
-      return x->build < y->build;
-    }
-    if (x->computer != y->computer) {
-      return x->computer < y->computer;
+// Where each report goes among the others: reports with an about file first,
+// by Windows version, architecture, build and computer; the others after
+// them, in the order they came. Windows versions are ranked once, so that
+// the sort compares numbers.
+std::vector<std::size_t> ranks(const std::vector<Found> &found) {
+  std::vector<std::string_view> versions;
+  for (const Found &report : found) {
+    if (report.member.about) {
+      versions.push_back(report.member.about->windowsVersion);
     }
   }
-  return a.order < b.order;
+  std::sort(versions.begin(), versions.end(), [](std::string_view a, std::string_view b) {
+    if (a.empty() != b.empty()) {
+      return !a.empty();  // a known version before an unknown one
+    }
+    return compareVersions(a, b) < 0;
+  });
+  // Versions equal as numbers ("10.0" and "10.00") share a rank.
+  std::unordered_map<std::string_view, std::size_t> versionRank;
+  std::size_t ranked = 0;
+  for (std::size_t v = 0; v < versions.size(); ++v) {
+    if (v > 0 && (versions[v].empty() != versions[v - 1].empty() ||
+                  compareVersions(versions[v], versions[v - 1]) != 0)) {
+      ++ranked;
+    }
+    versionRank.emplace(versions[v], ranked);
+  }
+  struct Key {
+    std::size_t version;  // rank; past every rank: no about file
+    std::string architecture;
+    std::string_view build;
+    std::string_view computer;
+    std::size_t order;
+  };
+  std::vector<Key> keys;
+  keys.reserve(found.size());
+  for (const Found &report : found) {
+    const About *about = report.member.about.get();
+    if (about == nullptr) {
+      keys.push_back({ranked + 1, {}, {}, {}, report.order});
+    } else {
+      keys.push_back({versionRank.at(about->windowsVersion), lowered(about->architecture),
+                      about->build, about->computer, report.order});
+    }
+  }
+  std::vector<std::size_t> order(found.size());
+  for (std::size_t f = 0; f < order.size(); ++f) {
+    order[f] = f;
+  }
+  std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+    const Key &x = keys[a];
+    const Key &y = keys[b];
+    return std::tie(x.version, x.architecture, x.build, x.computer, x.order) <
+           std::tie(y.version, y.architecture, y.build, y.computer, y.order);
+  });
+  std::vector<std::size_t> rank(found.size());
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    rank[order[at]] = at;
+  }
+  return rank;
 }
 
 }  // namespace
@@ -353,15 +388,8 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
     pair(collector, found);
   }
 
-  std::vector<std::string> architectures(collector.found.size());
-  for (std::size_t f = 0; f < collector.found.size(); ++f) {
-    if (collector.found[f].member.about) {
-      architectures[f] = lowered(collector.found[f].member.about->architecture);
-    }
-  }
-  const auto before = [&collector, &architectures](std::size_t a, std::size_t b) {
-    return comesBefore(collector.found[a], architectures[a], collector.found[b], architectures[b]);
-  };
+  const std::vector<std::size_t> rank = ranks(collector.found);
+  const auto before = [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; };
   for (const ReportKind kind : allKinds) {
     std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
     for (Building &column : building) {
