@@ -244,3 +244,36 @@ Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group) {
 std::string groupText(const AnswerGroup &group) {
   return group.answer != nullptr ? group.answer->cell : "no answer";
 }
+
+std::string viewTitle(const Comparison &comparison) {
+  std::string text = title(comparison);
+  if (comparison.view == View::cases) {
+    text += comparison.viewChosen
+                ? ", shown by case (the columns would not fit; --by-column shows them)"
+                : ", shown by case";
+  }
+  return text;
+}
+
+namespace {
+
+// Shown by name, at most this many of each kind, the most common first.
+constexpr std::size_t talliesShown = 3;
+
+std::string talliesText(const std::vector<Tally> &tallies) {
+  std::string text;
+  for (std::size_t t = 0; t < tallies.size() && t < talliesShown; ++t) {
+    text += (t == 0 ? "" : ", ") + tallies[t].name + " " + std::to_string(tallies[t].reports);
+  }
+  if (tallies.size() > talliesShown) {
+    text += " and " + std::to_string(tallies.size() - talliesShown) + " more";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string platformsText(const Platforms &platforms) {
+  return "on " + talliesText(platforms.versions) + "; " + talliesText(platforms.architectures) +
+         "; " + talliesText(platforms.builds);
+}

@@ -56,14 +56,26 @@ struct Row {
   bool differs = false;         // the answers are not all present and equal
 };
 
+// How a comparison is shown: a column per group of identical reports, or
+// each row's distinct answers. `viewChosen`: varnek-compare chose it, as the
+// columns would not fit.
+enum class View { columns, cases };
+
 struct Comparison {
   ReportKind kind;
+  View view = View::columns;
+  bool viewChosen = false;
   std::size_t reports = 0;
   std::vector<Column> columns;
   std::vector<Row> rows;
   std::size_t differing = 0;
   std::size_t incomplete = 0;  // rows some report lacks
 };
+
+// Shown by case, the title says so, and why where it was chosen: "varnek1: 45
+// cases, 10000 reports in 1130 columns, shown by case (the columns would not
+// fit; --by-column shows them)".
+std::string viewTitle(const Comparison &comparison);
 
 // "A" for the first column, "Z" for the 26th, then "AA", "AB"...
 std::string columnHead(std::size_t index);
@@ -122,3 +134,7 @@ Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group);
 
 // "no answer" or the cell the answer shows.
 std::string groupText(const AnswerGroup &group);
+
+// "on 5.1.2600 300, 10.0.19045.1 290, 6.1.7601 12 and 47 more; AMD64 7000,
+// x86 600; x86_64-mingw-gcc 2300": the most common few of each.
+std::string platformsText(const Platforms &platforms);
