@@ -38,6 +38,12 @@ tr.differ td.odd { background: #f7b955; font-weight: bold; }
 td.seh { color: #b0002a; }
 td.missing { color: #7a7a7a; font-style: italic; }
 p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
+table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
+table.cases thead th { background: #eceff3; border-bottom: 2px solid #8a93a0; }
+table.cases th.key { position: static; }
+table.cases td.count { text-align: right; }
+td.platforms { font-size: 12px; color: #4a4a4a; }
+details ul.members { display: block; max-height: 20em; overflow-y: auto; margin-top: 4px; }
 )";
 
 std::string escaped(const std::string &text) {
@@ -98,8 +104,12 @@ std::string columnTitle(const Column &column) {
 }
 
 void writeGroups(std::ostream &out, const Comparison &comparison) {
-  out << "<h3>" << escaped(title(comparison)) << "</h3>\n<p>" << summary(comparison)
-      << "</p>\n<table class=\"groups\">\n";
+  out << "<h3>" << escaped(viewTitle(comparison)) << "</h3>\n<p>" << summary(comparison)
+      << "</p>\n";
+  if (comparison.view == View::cases) {
+    return;  // its table lists the reports of each answer
+  }
+  out << "<table class=\"groups\">\n";
   for (const Column &column : comparison.columns) {
     out << "<tr><th class=\"group\">" << column.head << "</th><td class=\"count\">"
         << column.members.size() << (column.members.size() == 1 ? " report" : " reports")
@@ -162,6 +172,59 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
   out << "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
+// Each row once: its answers, the most common first, with how many reports
+// give each; but for the most common, their platforms and the reports
+// themselves, folded.
+void writeByCase(std::ostream &out, const Comparison &comparison) {
+  const ReportKind kind = comparison.kind;
+  const bool hasNotes = kind == ReportKind::varnek1;
+  out << "<section class=\"probe cases\" id=\"" << kindName(kind) << "\">\n<h2>"
+      << escaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
+      << (hasNotes ? " Each answer: ret LastError lcsSize, or SEH." : "") << "</p>\n";
+  out << "<table class=\"cases\">\n<thead>\n<tr><th class=\"key\">" << rowNoun(kind, 1)
+      << "</th><th>reports</th><th>answer</th><th>platforms and reports</th>"
+      << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    const Row &row = comparison.rows[r];
+    const std::vector<AnswerGroup> groups = answerGroups(comparison, r);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const AnswerGroup &group = groups[g];
+      out << (row.differs ? "<tr class=\"differ\">" : "<tr>");
+      if (g == 0) {
+        out << "<th class=\"key\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.key)
+            << "</th>";
+      }
+      out << "<td class=\"count\">" << group.reports << "</td><td class=\"answer"
+          << (group.answer == nullptr ? " missing" : group.answer->cell == "SEH" ? " seh" : "")
+          << (g > 0 ? " odd" : "") << "\"";
+      if (group.answer != nullptr) {
+        out << " title=\"" << escaped(cellDetail(*group.answer, kind)) << "\"";
+      }
+      out << ">" << escaped(groupText(group)) << "</td><td class=\"platforms\">";
+      if (g > 0) {
+        out << escaped(platformsText(platformsOf(comparison, group))) << "<details><summary>"
+            << (group.reports == 1 ? "the report" : "the " + std::to_string(group.reports) + " reports")
+            << "</summary><ul class=\"members\">";
+        for (const std::size_t c : group.columns) {
+          for (const Member &member : comparison.columns[c].members) {
+            out << "<li class=\"member\">";
+            writeMember(out, member);
+            out << "</li>";
+          }
+        }
+        out << "</ul></details>";
+      }
+      out << "</td>";
+      if (g == 0 && hasNotes) {
+        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">"
+            << escaped(row.label.note) << "</td>";
+      }
+      out << "</tr>\n";
+    }
+  }
+  out << "</tbody>\n</table>\n</section>\n";
+}
+
 }  // namespace
 
 void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
@@ -190,7 +253,11 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
   }
   out << "</section>\n";
   for (const Comparison &comparison : comparisons) {
-    writeTable(out, comparison);
+    if (comparison.view == View::cases) {
+      writeByCase(out, comparison);
+    } else {
+      writeTable(out, comparison);
+    }
   }
   out << "<p class=\"legend\">&ne; and shading: the reports differ in this row; darker cells "
          "differ from the answer most reports give. Hover over a cell for the report's whole "
