@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -90,9 +92,11 @@ FileName nameOf(const fs::path &path) {
   return name;
 }
 
-// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store").
+// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store"),
+// each given to `visit` as it is found: a fleet's list of paths is not kept.
 // Links to folders are not followed, so that no loop can be.
-void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std::string> &skipped) {
+void walk(const fs::path &folder, const std::function<void(const fs::path &)> &visit,
+          std::vector<std::string> &skipped) {
   std::error_code error;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -112,9 +116,9 @@ void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std:
     std::error_code statusError;
     const bool link = entry.is_symlink(statusError);
     if (!link && entry.is_directory(statusError)) {
-      walk(entry.path(), files, skipped);
+      walk(entry.path(), visit, skipped);
     } else if (entry.is_regular_file(statusError)) {
-      files.push_back(entry.path());
+      visit(entry.path());
     } else {
       skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
     }
@@ -145,7 +149,7 @@ struct Building {
 
 struct Collector {
   bool eachApart = false;
-  std::vector<Found> found;
+  std::deque<Found> found;  // a deque: a fleet's reports are not copied as it grows
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
   std::array<AnswerTable, kindCount> answers;
@@ -300,13 +304,14 @@ std::string lowered(std::string text) {
 // by Windows version, architecture, build and computer; the others after
 // them, in the order they came. Windows versions are ranked once, so that
 // the sort compares numbers.
-std::vector<std::size_t> ranks(const std::vector<Found> &found) {
-  std::vector<std::string_view> versions;
+std::vector<std::size_t> ranks(const std::deque<Found> &found) {
+  std::unordered_set<std::string_view> distinct;
   for (const Found &report : found) {
     if (report.member.about) {
-      versions.push_back(report.member.about->windowsVersion);
+      distinct.insert(report.member.about->windowsVersion);
     }
   }
+  std::vector<std::string_view> versions(distinct.begin(), distinct.end());
   std::sort(versions.begin(), versions.end(), [](std::string_view a, std::string_view b) {
     if (a.empty() != b.empty()) {
       return !a.empty();  // a known version before an unknown one
@@ -372,11 +377,12 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
     const fs::path path(input);
     std::error_code statusError;
     if (fs::is_directory(path, statusError)) {
-      std::vector<fs::path> files;
-      walk(path, files, skipped);
-      for (const fs::path &file : files) {
-        (void)take(collector, file, false, skipped, error);  // only a named file fails the run
-      }
+      walk(
+          path,
+          [&](const fs::path &file) {
+            (void)take(collector, file, false, skipped, error);  // only a named file fails the run
+          },
+          skipped);
     } else if (!take(collector, path, true, skipped, error)) {
       return false;
     }
@@ -386,7 +392,9 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
   }
   for (Found &found : collector.found) {
     pair(collector, found);
+    std::string().swap(found.aboutAt);
   }
+  collector.abouts.clear();  // the reports share the ones they need
 
   const std::vector<std::size_t> rank = ranks(collector.found);
   const auto before = [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; };
@@ -402,6 +410,7 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
     std::unordered_set<std::string> labels;  // a label two reports share gets " (2)", " (3)"...
     for (Building &column : building) {
       Column done;
+      done.members.reserve(column.members.size());
       done.cutShort = column.cutShort;
       done.cells = std::move(column.cells);
       for (const std::size_t index : column.members) {
