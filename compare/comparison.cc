@@ -221,7 +221,8 @@ Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group) {
   Counter architectures;
   Counter builds;
   for (const std::size_t c : group.columns) {
-    for (const Member &member : comparison.columns[c].members) {
+    for (const Member *each : comparison.columns[c].members) {
+      const Member &member = *each;
       if (member.about) {
         versions.count(member.about->windowsVersion);
         architectures.count(member.about->architecture);

@@ -44,7 +44,7 @@ std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answer
 
 struct Column {
   std::string head;  // "A", "B"... "Z", "AA"...
-  std::vector<Member> members;
+  std::vector<const Member *> members;  // kept by whoever made the columns (the fleet)
   bool cutShort = false;              // its report lacks rows: such a report has a column of its own
   std::vector<std::uint32_t> cells;   // per row: the index of its answer among the row's
 };

@@ -125,12 +125,11 @@ void walk(const fs::path &folder, const std::function<void(const fs::path &)> &v
   }
 }
 
-// A report as read, before its column is known.
+// A report as read, before its column is known, beside its member (at the
+// same index: the order in which it came among the inputs).
 struct Found {
-  Member member;
   std::string aboutAt;
   bool named = false;
-  std::size_t order = 0;  // where it came among the inputs
 };
 
 // A report whose probe its text does not tell yet: cut before its size line.
@@ -149,7 +148,8 @@ struct Building {
 
 struct Collector {
   bool eachApart = false;
-  std::deque<Found> found;  // a deque: a fleet's reports are not copied as it grows
+  std::deque<Member> *members = nullptr;  // the fleet's: a deque, never copied as it grows
+  std::deque<Found> found;
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
   std::array<AnswerTable, kindCount> answers;
@@ -210,13 +210,11 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (recognition.kinds == 0) {
     return refuse(recognition.error);
   }
-  Found found;
-  found.member.path = shown(path);
-  found.member.label = printable(name.base);
-  found.aboutAt = name.aboutAt;
-  found.named = named;
-  found.order = collector.found.size();
-  collector.found.push_back(std::move(found));
+  Member member;
+  member.path = shown(path);
+  member.label = printable(name.base);
+  collector.members->push_back(std::move(member));
+  collector.found.push_back({name.aboutAt, named});
   const std::size_t index = collector.found.size() - 1;
   // The name settles it when the text fits either way.
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
@@ -254,21 +252,22 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
       continue;
     }
     const Found &found = collector.found[report.found];
+    const Member &member = (*collector.members)[report.found];
     const std::string why = "line " + std::to_string(report.lines + 1) +
                             ": the report ends before it shows which probe wrote it (" +
                             kindNames(report.kinds) + ")";
     if (found.named) {
-      error = found.member.path + ": " + why;
+      error = member.path + ": " + why;
       return false;
     }
-    skipped.push_back(found.member.path + ": " + why);
+    skipped.push_back(member.path + ": " + why);
   }
   return true;
 }
 
 // The about file beside a report: found among the inputs, or, beside a named
 // report, looked for on disk.
-void pair(Collector &collector, Found &found) {
+void pair(Collector &collector, const Found &found, Member &member) {
   if (found.aboutAt.empty()) {
     return;
   }
@@ -286,8 +285,8 @@ void pair(Collector &collector, Found &found) {
     known = collector.abouts.emplace(found.aboutAt, read).first;
   }
   if (known != collector.abouts.end() && known->second) {
-    found.member.about = known->second;
-    found.member.label = aboutLabel(*known->second);
+    member.about = known->second;
+    member.label = aboutLabel(*known->second);
   }
 }
 
@@ -304,11 +303,11 @@ std::string lowered(std::string text) {
 // by Windows version, architecture, build and computer; the others after
 // them, in the order they came. Windows versions are ranked once, so that
 // the sort compares numbers.
-std::vector<std::size_t> ranks(const std::deque<Found> &found) {
+std::vector<std::size_t> ranks(const std::deque<Member> &found) {
   std::unordered_set<std::string_view> distinct;
-  for (const Found &report : found) {
-    if (report.member.about) {
-      distinct.insert(report.member.about->windowsVersion);
+  for (const Member &report : found) {
+    if (report.about) {
+      distinct.insert(report.about->windowsVersion);
     }
   }
   std::vector<std::string_view> versions(distinct.begin(), distinct.end());
@@ -337,13 +336,13 @@ std::vector<std::size_t> ranks(const std::deque<Found> &found) {
   };
   std::vector<Key> keys;
   keys.reserve(found.size());
-  for (const Found &report : found) {
-    const About *about = report.member.about.get();
+  for (const Member &report : found) {
+    const About *about = report.about.get();
     if (about == nullptr) {
-      keys.push_back({ranked + 1, {}, {}, {}, report.order});
+      keys.push_back({ranked + 1, {}, {}, {}, keys.size()});
     } else {
       keys.push_back({versionRank.at(about->windowsVersion), lowered(about->architecture),
-                      about->build, about->computer, report.order});
+                      about->build, about->computer, keys.size()});
     }
   }
   std::vector<std::size_t> order(found.size());
@@ -369,6 +368,7 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
                   std::string &error) {
   Collector collector;
   collector.eachApart = eachApart;
+  collector.members = &fleet.members;
   for (const ReportKind kind : allKinds) {
     collector.answers[static_cast<std::size_t>(kind)] = answerTable(rowLabels(kind).size());
   }
@@ -390,13 +390,13 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
   if (!decide(collector, skipped, error)) {
     return false;
   }
-  for (Found &found : collector.found) {
-    pair(collector, found);
-    std::string().swap(found.aboutAt);
+  for (std::size_t f = 0; f < collector.found.size(); ++f) {
+    pair(collector, collector.found[f], fleet.members[f]);
   }
+  collector.found.clear();
   collector.abouts.clear();  // the reports share the ones they need
 
-  const std::vector<std::size_t> rank = ranks(collector.found);
+  const std::vector<std::size_t> rank = ranks(fleet.members);
   const auto before = [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; };
   for (const ReportKind kind : allKinds) {
     std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
@@ -407,15 +407,15 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
       return before(a.members.front(), b.members.front());
     });
     std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
-    std::unordered_set<std::string> labels;  // a label two reports share gets " (2)", " (3)"...
+    // A label two reports share gets " (2)", " (3)"...; the labels stay where they are.
+    std::unordered_set<std::string_view> labels;
     for (Building &column : building) {
       Column done;
       done.members.reserve(column.members.size());
       done.cutShort = column.cutShort;
       done.cells = std::move(column.cells);
       for (const std::size_t index : column.members) {
-        // Each report is in one column of one probe: its member moves there.
-        Member member = std::move(collector.found[index].member);
+        Member &member = fleet.members[index];
         const std::string label = member.label;
         for (int use = 2; !labels.insert(member.label).second; ++use) {
           member.label = label + " (" + std::to_string(use) + ")";
@@ -423,7 +423,7 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
         if (member.about) {
           member.exitStatus = member.about->exitStatus[static_cast<std::size_t>(kind)];
         }
-        done.members.push_back(std::move(member));
+        done.members.push_back(&member);
         ++fleet.reports;
       }
       columns.push_back(std::move(done));

@@ -8,10 +8,12 @@
 #include "report.h"
 
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
 struct Fleet {
+  std::deque<Member> members;  // every report's, in the order found; the columns point into it
   std::array<std::vector<Column>, kindCount> columns;  // per probe, in column order
   std::array<AnswerTable, kindCount> answers;          // per probe: what the columns' cells index
   std::size_t reports = 0;

@@ -65,12 +65,13 @@ bool isBalancedJson(const std::string &text) {
 void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
                     const std::shared_ptr<const About> &about) {
   AnswerTable table = answerTable(rowLabels(kind).size());
+  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477", about};
   std::vector<Column> columns;
   for (std::vector<Answer> &answers : reports) {
     Column column;
     column.cutShort = isCutShort(answers);
     column.cells = intern(table, std::move(answers));
-    column.members.push_back({"path", about ? aboutLabel(*about) : "report", "3221225477", about});
+    column.members.push_back(&member);
     columns.push_back(std::move(column));
   }
   std::vector<Comparison> comparisons{compareColumns(kind, std::move(columns), std::move(table))};

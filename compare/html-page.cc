@@ -97,7 +97,8 @@ void writeMember(std::ostream &out, const Member &member) {
 
 std::string columnTitle(const Column &column) {
   std::string title;
-  for (const Member &member : column.members) {
+  for (const Member *each : column.members) {
+      const Member &member = *each;
     title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
   }
   return title;
@@ -114,7 +115,8 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
     out << "<tr><th class=\"group\">" << column.head << "</th><td class=\"count\">"
         << column.members.size() << (column.members.size() == 1 ? " report" : " reports")
         << "</td><td><ul class=\"members\">";
-    for (const Member &member : column.members) {
+    for (const Member *each : column.members) {
+      const Member &member = *each;
       out << "<li class=\"member\" title=\"" << escaped(member.path) << "\">";
       writeMember(out, member);
       out << "</li>";
@@ -129,7 +131,7 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
 void writeColumnHead(std::ostream &out, const Column &column) {
   out << "<th class=\"column\" title=\"" << columnTitle(column) << "\">" << column.head
       << "<span class=\"label\">";
-  writeMember(out, column.members.front());
+  writeMember(out, *column.members.front());
   out << "</span>";
   if (column.members.size() > 1) {
     out << "<span class=\"count\">and " << column.members.size() - 1 << " more</span>";
@@ -206,7 +208,8 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
             << (group.reports == 1 ? "the report" : "the " + std::to_string(group.reports) + " reports")
             << "</summary><ul class=\"members\">";
         for (const std::size_t c : group.columns) {
-          for (const Member &member : comparison.columns[c].members) {
+          for (const Member *each : comparison.columns[c].members) {
+      const Member &member = *each;
             out << "<li class=\"member\">";
             writeMember(out, member);
             out << "</li>";

@@ -105,7 +105,7 @@ void writeProbe(std::ostream &out, const Comparison &comparison) {
         << ", \"cells\": ";
     writeList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
     out << ",\n     \"members\": ";
-    writeList(out, column.members, ",\n      ", [&out](const Member &member) { writeMember(out, member); });
+    writeList(out, column.members, ",\n      ", [&out](const Member *member) { writeMember(out, *member); });
     out << "}";
   });
   out << ",\n   \"rows\": [";

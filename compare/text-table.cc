@@ -28,7 +28,8 @@ void writeLegend(std::ostream &out, const Comparison &comparison) {
   }
   for (const Column &column : comparison.columns) {
     std::string head = column.head;
-    for (const Member &member : column.members) {
+    for (const Member *each : column.members) {
+      const Member &member = *each;
       writeLine(out, "  " + padded(head, headWidth) + gap + memberText(member) +
                          (column.cutShort ? " (cut short)" : ""));
       head.clear();
