@@ -212,9 +212,17 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   }
   Member member;
   member.path = shown(path);
-  member.label = printable(name.base);
+  // collect.cmd's about file sorts before its reports: most are paired at once.
+  const auto about = collector.abouts.find(name.aboutAt);
+  const bool paired = about != collector.abouts.end();
+  if (paired && about->second) {
+    member.about = about->second;
+    member.label = aboutLabel(*about->second);
+  } else {
+    member.label = printable(name.base);
+  }
   collector.members->push_back(std::move(member));
-  collector.found.push_back({name.aboutAt, named});
+  collector.found.push_back({paired ? std::string() : name.aboutAt, named});
   const std::size_t index = collector.found.size() - 1;
   // The name settles it when the text fits either way.
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
