@@ -54,6 +54,49 @@ std::string columnHead(std::size_t index) {
   return head;
 }
 
+namespace {
+
+// Each column's members counted by platform, so that an answer's platforms
+// are summed over columns, not over reports.
+void countPlatforms(Comparison &comparison, std::vector<Column> &columns) {
+  std::unordered_map<std::string, std::uint32_t> known;
+  std::unordered_map<const About *, std::uint32_t> ofAbout;  // a machine's reports share one
+  for (Column &column : columns) {
+    std::unordered_map<std::uint32_t, std::size_t> counts;
+    for (const Member *member : column.members) {
+      const auto cached = ofAbout.find(member->about.get());
+      std::uint32_t platform = 0;
+      if (cached != ofAbout.end()) {
+        platform = cached->second;
+      } else {
+        std::array<std::string, 3> names = {"unknown", "unknown", "unknown"};
+        if (member->about) {
+          const About &about = *member->about;
+          const std::string *facts[] = {&about.windowsVersion, &about.architecture, &about.build};
+          for (std::size_t n = 0; n < names.size(); ++n) {
+            if (!facts[n]->empty()) {
+              names[n] = *facts[n];
+            }
+          }
+        }
+        const std::string key = names[0] + '\n' + names[1] + '\n' + names[2];
+        const auto found =
+            known.emplace(key, static_cast<std::uint32_t>(comparison.platforms.size()));
+        if (found.second) {
+          comparison.platforms.push_back(std::move(names));
+        }
+        platform = found.first->second;
+        ofAbout.emplace(member->about.get(), platform);
+      }
+      ++counts[platform];
+    }
+    column.platformCounts.assign(counts.begin(), counts.end());
+    std::sort(column.platformCounts.begin(), column.platformCounts.end());
+  }
+}
+
+}  // namespace
+
 Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers) {
   Comparison comparison;
   comparison.kind = kind;
@@ -61,6 +104,7 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTa
     columns[c].head = columnHead(c);
     comparison.reports += columns[c].members.size();
   }
+  countPlatforms(comparison, columns);
   const std::vector<RowLabel> labels = rowLabels(kind);
   for (std::size_t r = 0; r < labels.size(); ++r) {
     Row row;
@@ -196,49 +240,50 @@ struct Counter {
   std::vector<Tally> tallies;
   std::unordered_map<std::string_view, std::size_t> at;
 
-  void count(std::string_view name) {
-    if (name.empty()) {
-      name = "unknown";
-    }
+  void count(std::string_view name, std::size_t reports) {
     const auto known = at.emplace(name, tallies.size());
     if (known.second) {
       tallies.push_back({std::string(name), 0});
     }
-    ++tallies[known.first->second].reports;
+    tallies[known.first->second].reports += reports;
   }
 };
 
-void mostFirst(std::vector<Tally> &tallies) {
-  std::stable_sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) {
-    return a.reports > b.reports;
+// The most first; equally many in the order of their names (Windows versions as numbers).
+void mostFirst(std::vector<Tally> &tallies, bool versions) {
+  std::sort(tallies.begin(), tallies.end(), [versions](const Tally &a, const Tally &b) {
+    if (a.reports != b.reports) {
+      return a.reports > b.reports;
+    }
+    const int order = versions ? compareVersions(a.name, b.name) : 0;
+    return order != 0 ? order < 0 : a.name < b.name;
   });
 }
 
 }  // namespace
 
 Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group) {
+  std::vector<std::size_t> counts(comparison.platforms.size());
+  for (const std::size_t c : group.columns) {
+    for (const auto &[platform, count] : comparison.columns[c].platformCounts) {
+      counts[platform] += count;
+    }
+  }
   Counter versions;
   Counter architectures;
   Counter builds;
-  for (const std::size_t c : group.columns) {
-    for (const Member *each : comparison.columns[c].members) {
-      const Member &member = *each;
-      if (member.about) {
-        versions.count(member.about->windowsVersion);
-        architectures.count(member.about->architecture);
-        builds.count(member.about->build);
-      } else {
-        versions.count({});
-        architectures.count({});
-        builds.count({});
-      }
+  for (std::size_t p = 0; p < counts.size(); ++p) {
+    if (counts[p] > 0) {
+      versions.count(comparison.platforms[p][0], counts[p]);
+      architectures.count(comparison.platforms[p][1], counts[p]);
+      builds.count(comparison.platforms[p][2], counts[p]);
     }
   }
   Platforms platforms{std::move(versions.tallies), std::move(architectures.tallies),
                       std::move(builds.tallies)};
-  mostFirst(platforms.versions);
-  mostFirst(platforms.architectures);
-  mostFirst(platforms.builds);
+  mostFirst(platforms.versions, true);
+  mostFirst(platforms.architectures, false);
+  mostFirst(platforms.builds, false);
   return platforms;
 }
 

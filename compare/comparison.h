@@ -7,6 +7,7 @@
 #include "about.h"
 #include "report.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One report in a column.
@@ -47,6 +49,8 @@ struct Column {
   std::vector<const Member *> members;  // kept by whoever made the columns (the fleet)
   bool cutShort = false;              // its report lacks rows: such a report has a column of its own
   std::vector<std::uint32_t> cells;   // per row: the index of its answer among the row's
+  // How many of its members come from each platform (an index into the comparison's).
+  std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
 };
 
 struct Row {
@@ -70,6 +74,9 @@ struct Comparison {
   std::vector<Row> rows;
   std::size_t differing = 0;
   std::size_t incomplete = 0;  // rows some report lacks
+  // The platforms the members come from: Windows version, architecture and
+  // build, each "unknown" where no about file says.
+  std::vector<std::array<std::string, 3>> platforms;
 };
 
 // Shown by case, the title says so, and why where it was chosen: "varnek1: 45
