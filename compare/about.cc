@@ -63,7 +63,7 @@ std::string_view nextPart(std::string_view &version) {
 
 bool readAbout(std::string_view bytes, About &about) {
   about = About();
-  for (const std::string &line : splitLines(bytes).lines) {
+  for (const std::string_view line : splitLines(bytes).lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) {
       continue;

@@ -19,7 +19,8 @@ const char *kindName(ReportKind kind);
 
 // A report file's lines, without their line ends (LF or CR LF).
 struct ReportText {
-  std::vector<std::string> lines;  // empty lines at the end of the file dropped
+  // Views into the bytes split, which must outlive them; empty lines at the end dropped.
+  std::vector<std::string_view> lines;
   bool lastLineCut = false;        // the file ends inside its last line: the run stopped there
   bool tooLong = false;            // only the first part of a very long file was read
 };
