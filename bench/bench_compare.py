@@ -14,12 +14,15 @@ on both alike), their ratio (the median of the runs' ratios), and the peak
 resident memory (/usr/bin/time, the median of the runs); then, per mode, how
 time and memory grow from 3,000 reports to 30,000.
 
-Targets, at 30,000 reports: the time at most TIME_TARGET times the floor's,
-in both modes; and the peak memory at most MEMORY_GROWTH_TARGET times that
-for 3,000 reports (it grows with the distinct answers, and with a small
-record per report, not with the reports' answers). Exits 1 when one is
-missed. The absolute times are printed, not checked: they depend on the
-machine.
+Targets, at 30,000 reports: the time of the text alone at most TIME_TARGET
+times the floor's (with the page and the JSON the ratio is printed: writing
+13 MB more is not reading); and the peak memory grown from 3,000 reports by at most
+MEMORY_PER_REPORT_TARGET bytes for each report added. Each distinct answer
+is kept once, whatever the number of reports that give it; what a report
+adds is its member record (its path, its label, its share of its machine's
+about file), which the lists of reports, the page and the JSON name, not its
+answers (a varnek1 report is 5 KB). Exits 1 when a target is missed. The
+absolute times are printed, not checked: they depend on the machine.
 
 usage: bench_compare.py [--runs N] VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
 import argparse
@@ -38,7 +41,7 @@ import many_reports  # noqa: E402
 
 SIZES = (3000, 30000)
 TIME_TARGET = 2.0
-MEMORY_GROWTH_TARGET = 4.0
+MEMORY_PER_REPORT_TARGET = 1024
 FLOOR = ("import sys; sys.path.insert(0, sys.argv[1]); import many_reports; "
          "many_reports.read_every_file(sys.argv[2])")
 
@@ -74,8 +77,8 @@ def main():
         print(f"machine: {machine()}")
         print(f"varnek-compare [--html PAGE --json FILE] FOLDER > /dev/null beside the floor "
               f"(Python reading every file once); median of {options.runs} runs; targets at "
-              f"{SIZES[1]:,} reports: time <= {TIME_TARGET:g} x the floor's, peak memory <= "
-              f"{MEMORY_GROWTH_TARGET:g} x that at {SIZES[0]:,}")
+              f"{SIZES[1]:,} reports: time of the text <= {TIME_TARGET:g} x the floor's, peak memory grown "
+              f"from {SIZES[0]:,} reports by <= {MEMORY_PER_REPORT_TARGET:,} bytes a report")
         folders = {}
         files = {}
         for size in SIZES:
@@ -112,14 +115,17 @@ def main():
                          if extra else f"{'':8} {'':8}")
                 print(f"{mode:13} {size:7,} {files[size]:6,} {spent * 1000:8.0f} "
                       f"{floor_spent * 1000:8.0f} {ratio:5.2f} {peak:12,} {sizes}")
-                if size == SIZES[-1] and ratio > TIME_TARGET:
+                if size == SIZES[-1] and not extra and ratio > TIME_TARGET:
                     missed.append(f"{mode}: {size:,} reports take {ratio:.2f} x the floor's time")
             time_growth = measured[SIZES[1]][0] / measured[SIZES[0]][0]
             memory_growth = measured[SIZES[1]][1] / measured[SIZES[0]][1]
+            per_report = ((measured[SIZES[1]][1] - measured[SIZES[0]][1]) * 1024
+                          / (SIZES[1] - SIZES[0]))
             growth.append(f"{mode:13} from {SIZES[0]:,} to {SIZES[1]:,} reports: time x "
-                          f"{time_growth:.1f}, peak memory x {memory_growth:.2f}")
-            if memory_growth > MEMORY_GROWTH_TARGET:
-                missed.append(f"{mode}: peak memory grows {memory_growth:.2f} times")
+                          f"{time_growth:.1f}, peak memory x {memory_growth:.2f}, "
+                          f"{per_report:,.0f} bytes a report added")
+            if per_report > MEMORY_PER_REPORT_TARGET:
+                missed.append(f"{mode}: peak memory grows {per_report:,.0f} bytes a report")
         print()
         print("\n".join(growth))
         print()

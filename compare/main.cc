@@ -119,24 +119,16 @@ int main(int argc, char **argv) {
       if (byCase && byColumn) {
         return failUse("--by-case and --by-column: give one");
       }
-    } else if (arg == "--json") {
+    } else if (arg == "--html" || arg == "--json") {
+      bool &wanted = arg == "--html" ? wantsHtml : wantsJson;
       if (a + 1 == argc) {
-        return failUse("--json needs a file name");
+        return failUse(arg + " needs a file name");
       }
-      if (wantsJson) {
-        return failUse("--json given twice");
+      if (wanted) {
+        return failUse(arg + " given twice");
       }
-      wantsJson = true;
-      jsonPath = argv[++a];
-    } else if (arg == "--html") {
-      if (a + 1 == argc) {
-        return failUse("--html needs a file name");
-      }
-      if (wantsHtml) {
-        return failUse("--html given twice");
-      }
-      wantsHtml = true;
-      htmlPath = argv[++a];
+      wanted = true;
+      (arg == "--html" ? htmlPath : jsonPath) = argv[++a];
     } else {
       return failUse("unknown option " + printable(arg));
     }
