@@ -38,9 +38,13 @@ tr.differ td.odd { background: #f7b955; font-weight: bold; }
 td.seh { color: #b0002a; }
 td.missing { color: #7a7a7a; font-style: italic; }
 p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
-table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
+)";
+
+// Added where a probe is shown by case; pages in columns stay as they were.
+const char *const caseStyle = R"(table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
 table.cases thead th { background: #eceff3; border-bottom: 2px solid #8a93a0; }
-table.cases th.key { position: static; }
+table.cases th.key { position: static; white-space: nowrap; }
+table.cases thead th, table.cases td.count, table.cases td.answer { white-space: nowrap; }
 table.cases td.count { text-align: right; }
 td.platforms { font-size: 12px; color: #4a4a4a; }
 details ul.members { display: block; max-height: 20em; overflow-y: auto; margin-top: 4px; }
@@ -233,15 +237,18 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
 void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
                    const std::vector<std::string> &skipped) {
   std::size_t reports = 0;
+  bool anyByCase = false;
   for (const Comparison &comparison : comparisons) {
     reports += comparison.reports;
+    anyByCase = anyByCase || comparison.view == View::cases;
   }
   const std::string heading = "varnek-compare: " + std::to_string(reports) + " reports of " +
                               std::to_string(comparisons.size()) +
                               (comparisons.size() == 1 ? " probe" : " probes");
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-      << escaped(heading) << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>"
+      << escaped(heading) << "</title>\n<style>" << style << (anyByCase ? caseStyle : "")
+      << "</style>\n</head>\n<body>\n<h1>"
       << escaped(heading) << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
       << "<p>Identical reports share a column; each column lists the reports in it.</p>\n";
   for (const Comparison &comparison : comparisons) {
@@ -265,5 +272,11 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
   out << "<p class=\"legend\">&ne; and shading: the reports differ in this row; darker cells "
          "differ from the answer most reports give. Hover over a cell for the report's whole "
          "line, over a column's head for its reports. Bytes that are not printable ASCII show "
-         "as \\xHH, a run of one byte as \\xDE{260}.</p>\n</body>\n</html>\n";
+         "as \\xHH, a run of one byte as \\xDE{260}.</p>\n";
+  if (anyByCase) {
+    out << "<p class=\"legend\">By case: each row's answers, the most common first, with how "
+           "many reports give each; under every other answer its platforms and, folded, its "
+           "reports.</p>\n";
+  }
+  out << "</body>\n</html>\n";
 }
