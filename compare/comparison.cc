@@ -110,7 +110,8 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTa
     Row row;
     row.label = labels[r];
     std::deque<Answer> &given = answers.rows[r].answers;
-    row.answers.assign(std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
+    row.answers.assign(std::make_move_iterator(given.begin()),
+                       std::make_move_iterator(given.end()));
     given.clear();
     // The answer most reports give; of equally common ones, the first column's.
     std::vector<std::size_t> counts(row.answers.size());
@@ -130,7 +131,8 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTa
       complete = complete && row.answers[cell].state == AnswerState::present;
     }
     for (const Column &column : columns) {
-      row.differs = row.differs || !sameAnswer(row.answers[column.cells[r]], row.answers[row.usual]);
+      row.differs =
+          row.differs || !sameAnswer(row.answers[column.cells[r]], row.answers[row.usual]);
     }
     comparison.differing += row.differs ? 1 : 0;
     comparison.incomplete += complete ? 0 : 1;

@@ -20,9 +20,9 @@
 
 // One report in a column.
 struct Member {
-  std::string path;        // as named or found, printable
-  std::string label;       // from its about file, else its file name; printable
-  std::string exitStatus;  // the probe's, from the about file; empty when not known
+  std::string path;                    // as named or found, printable
+  std::string label;                   // from its about file, else its file name; printable
+  std::string exitStatus;              // the probe's, from the about file; empty when not known
   std::shared_ptr<const About> about;  // shared by a machine's reports; null when it has none
 };
 
@@ -45,10 +45,10 @@ AnswerTable answerTable(std::size_t rows);
 std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answers);
 
 struct Column {
-  std::string head;  // "A", "B"... "Z", "AA"...
+  std::string head;                     // "A", "B"... "Z", "AA"...
   std::vector<const Member *> members;  // kept by whoever made the columns (the fleet)
-  bool cutShort = false;              // its report lacks rows: such a report has a column of its own
-  std::vector<std::uint32_t> cells;   // per row: the index of its answer among the row's
+  bool cutShort = false;             // its report lacks rows: such a report has a column of its own
+  std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
   // How many of its members come from each platform (an index into the comparison's).
   std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
 };
@@ -116,7 +116,7 @@ std::string cellDetail(const Answer &answer, ReportKind kind);
 // The view by case: one of a row's distinct answers, with every report that
 // stops before or inside the row counted together as giving no answer.
 struct AnswerGroup {
-  const Answer *answer = nullptr;    // null: no answer
+  const Answer *answer = nullptr;  // null: no answer
   std::size_t reports = 0;
   std::vector<std::size_t> columns;  // the columns that give it, in column order
 };

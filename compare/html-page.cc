@@ -41,7 +41,8 @@ p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
 )";
 
 // Added where a probe is shown by case; pages in columns stay as they were.
-const char *const caseStyle = R"(table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
+const char *const caseStyle =
+    R"(table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
 table.cases thead th { background: #eceff3; border-bottom: 2px solid #8a93a0; }
 table.cases th.key { position: static; white-space: nowrap; }
 table.cases thead th, table.cases td.count, table.cases td.answer { white-space: nowrap; }
@@ -102,7 +103,7 @@ void writeMember(std::ostream &out, const Member &member) {
 std::string columnTitle(const Column &column) {
   std::string title;
   for (const Member *each : column.members) {
-      const Member &member = *each;
+    const Member &member = *each;
     title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
   }
   return title;
@@ -201,7 +202,9 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
             << "</th>";
       }
       out << "<td class=\"count\">" << group.reports << "</td><td class=\"answer"
-          << (group.answer == nullptr ? " missing" : group.answer->cell == "SEH" ? " seh" : "")
+          << (group.answer == nullptr       ? " missing"
+              : group.answer->cell == "SEH" ? " seh"
+                                            : "")
           << (g > 0 ? " odd" : "") << "\"";
       if (group.answer != nullptr) {
         out << " title=\"" << escaped(cellDetail(*group.answer, kind)) << "\"";
@@ -209,11 +212,12 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
       out << ">" << escaped(groupText(group)) << "</td><td class=\"platforms\">";
       if (g > 0) {
         out << escaped(platformsText(platformsOf(comparison, group))) << "<details><summary>"
-            << (group.reports == 1 ? "the report" : "the " + std::to_string(group.reports) + " reports")
+            << (group.reports == 1 ? "the report"
+                                   : "the " + std::to_string(group.reports) + " reports")
             << "</summary><ul class=\"members\">";
         for (const std::size_t c : group.columns) {
           for (const Member *each : comparison.columns[c].members) {
-      const Member &member = *each;
+            const Member &member = *each;
             out << "<li class=\"member\">";
             writeMember(out, member);
             out << "</li>";
@@ -223,8 +227,8 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
       }
       out << "</td>";
       if (g == 0 && hasNotes) {
-        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">"
-            << escaped(row.label.note) << "</td>";
+        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.note)
+            << "</td>";
       }
       out << "</tr>\n";
     }
@@ -248,8 +252,8 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
       << escaped(heading) << "</title>\n<style>" << style << (anyByCase ? caseStyle : "")
-      << "</style>\n</head>\n<body>\n<h1>"
-      << escaped(heading) << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
+      << "</style>\n</head>\n<body>\n<h1>" << escaped(heading)
+      << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
       << "<p>Identical reports share a column; each column lists the reports in it.</p>\n";
   for (const Comparison &comparison : comparisons) {
     writeGroups(out, comparison);

@@ -71,15 +71,16 @@ void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
   out << ", \"differs\": " << (row.differs ? "true" : "false") << ", \"usual\": " << row.usual
       << ",\n     \"answers\": ";
   writeList(out, row.answers, ",\n       ", [&out](const Answer &answer) {
-    out << "{\"state\": \"" << stateName(answer.state) << "\", \"cell\": "
-        << (answer.state == AnswerState::present ? quoted(answer.cell) : "null")
-        << ", \"line\": " << (answer.state == AnswerState::missing ? "null" : quoted(printable(answer.line)))
-        << "}";
+    out << "{\"state\": \"" << stateName(answer.state)
+        << "\", \"cell\": " << (answer.state == AnswerState::present ? quoted(answer.cell) : "null")
+        << ", \"line\": "
+        << (answer.state == AnswerState::missing ? "null" : quoted(printable(answer.line))) << "}";
   });
   out << ",\n     \"groups\": ";
   writeList(out, answerGroups(comparison, r), ",\n       ",
             [&out, &comparison](const AnswerGroup &group) {
-              out << "{\"cell\": " << (group.answer != nullptr ? quoted(group.answer->cell) : "null")
+              out << "{\"cell\": "
+                  << (group.answer != nullptr ? quoted(group.answer->cell) : "null")
                   << ", \"reports\": " << group.reports << ", \"columns\": ";
               writeList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
               const Platforms platforms = platformsOf(comparison, group);
@@ -97,15 +98,17 @@ void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
 void writeProbe(std::ostream &out, const Comparison &comparison) {
   out << "{\"probe\": \"" << kindName(comparison.kind) << "\", \"view\": \""
       << (comparison.view == View::cases ? "cases" : "columns")
-      << "\", \"reports\": " << comparison.reports << ", \"rowsDiffering\": "
-      << comparison.differing << ", \"rowsIncomplete\": " << comparison.incomplete
+      << "\", \"reports\": " << comparison.reports
+      << ", \"rowsDiffering\": " << comparison.differing
+      << ", \"rowsIncomplete\": " << comparison.incomplete
       << ",\n   \"summary\": " << quoted(summary(comparison)) << ",\n   \"columns\": ";
   writeList(out, comparison.columns, ",\n    ", [&out](const Column &column) {
-    out << "{\"head\": \"" << column.head << "\", \"cutShort\": " << (column.cutShort ? "true" : "false")
-        << ", \"cells\": ";
+    out << "{\"head\": \"" << column.head
+        << "\", \"cutShort\": " << (column.cutShort ? "true" : "false") << ", \"cells\": ";
     writeList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
     out << ",\n     \"members\": ";
-    writeList(out, column.members, ",\n      ", [&out](const Member *member) { writeMember(out, *member); });
+    writeList(out, column.members, ",\n      ",
+              [&out](const Member *member) { writeMember(out, *member); });
     out << "}";
   });
   out << ",\n   \"rows\": [";
@@ -127,6 +130,7 @@ void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
   out << "{\"format\": \"varnek-compare 1\", \"reports\": " << reports << ",\n \"skipped\": ";
   writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << quoted(skip); });
   out << ",\n \"probes\": ";
-  writeList(out, comparisons, ",\n  ", [&out](const Comparison &comparison) { writeProbe(out, comparison); });
+  writeList(out, comparisons, ",\n  ",
+            [&out](const Comparison &comparison) { writeProbe(out, comparison); });
   out << "}\n";
 }

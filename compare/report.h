@@ -21,8 +21,8 @@ const char *kindName(ReportKind kind);
 struct ReportText {
   // Views into the bytes split, which must outlive them; empty lines at the end dropped.
   std::vector<std::string_view> lines;
-  bool lastLineCut = false;        // the file ends inside its last line: the run stopped there
-  bool tooLong = false;            // only the first part of a very long file was read
+  bool lastLineCut = false;  // the file ends inside its last line: the run stopped there
+  bool tooLong = false;      // only the first part of a very long file was read
 };
 
 // Files longer than this are not reports (the longest is a few kilobytes).

@@ -171,9 +171,10 @@ void writeTextByCase(std::ostream &out, const Comparison &comparison, std::size_
     if (!row.differs && groups[r].size() == 1) {
       const AnswerGroup &group = groups[r].front();
       const std::string count = std::to_string(group.reports);
-      writeLine(out, "  " + padded(row.label.key, keyWidth) + gap +
-                         std::string(countWidth - count.size(), ' ') + count + gap +
-                         padded(groupText(group), hasNotes ? answerWidth : 0) + note);
+      std::string line = "  " + padded(row.label.key, keyWidth) + gap;
+      line.append(countWidth - count.size(), ' ').append(count).append(gap);
+      line += padded(groupText(group), hasNotes ? answerWidth : 0);
+      writeLine(out, line + note);
       continue;
     }
     writeLine(out, "* " + padded(row.label.key, keyWidth) +
