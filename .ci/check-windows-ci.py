@@ -9,8 +9,10 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
   names each build that ran, and the summary holds each probe's text table.
 - Doctored copies of a ZIP: a program that answers otherwise is a difference,
   never a failure, and compare says so; a program that does not run, or that
-  ends with a status other than 0, fails the probe job; a ZIP of an
-  architecture without a runner is skipped.
+  ends with a status other than 0, fails the probe job, and so does a
+  collect.cmd that hangs, which probe.py's limit ends with every program it
+  started, keeping what it wrote; a ZIP of an architecture without a runner
+  is skipped.
 
 Every result also goes, as a test, to OUT/test-results.xml, in the form ctest
 writes, so that the summary at the end of .ci/run counts it.
@@ -36,16 +38,24 @@ ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>(?P<arch>[^-
 TABLE_TITLES = ("varnek1: 45 cases", "varnek2: 25 lines", "varnek2w: 25 lines")
 NOT_SELF_CONTAINED = re.compile(r"<script|<link|<iframe|<img|<object|\bsrc=|url\(|@import", re.I)
 
+# A collect.cmd that writes a file, then waits ten minutes in a program of its
+# own: probe.py's limit must end the run, that program with it, and keep the file.
+HANGS = b'@echo off\r\necho begun> "%~1\\begun.txt"\r\nping -n 599 127.0.0.1 > NUL\r\n'
+HANGING_PROGRAM = b"ping -n 599 127.0.0.1"
+
 # Copies of a ZIP: each case's name, the ZIP's new name (None: as it was),
-# its programs replaced by others of the build or by bytes, the double's
-# script, and what probe.py must make of it, with words of its reason.
+# its files replaced by programs of the build or by bytes, the double's
+# script, probe.py's options, and what it must make of the copy, with words
+# of its reason.
 DOCTORED = [
-    ("differs", None, {"varnek2.exe": "double-varnek2.exe"}, "", ("ran", "")),
-    ("no-report", None, {"varnek2w.exe": b"MZ, and nothing of a program"}, "",
+    ("differs", None, {"varnek2.exe": "double-varnek2.exe"}, "", [], ("ran", "")),
+    ("no-report", None, {"varnek2w.exe": b"MZ, and nothing of a program"}, "", [],
      ("failed", "varnek2w wrote no report")),
-    ("exit-status", None, {"varnek2.exe": "double-varnek2.exe"}, "1: other=abrt",
+    ("exit-status", None, {"varnek2.exe": "double-varnek2.exe"}, "1: other=abrt", [],
      ("failed", "varnek2 ended with exit status 3")),
-    ("arm64", "varnek-1.0.0-windows-arm64-msvc.zip", {}, "", ("skipped", "no Wine runner given for arm64")),
+    ("hangs", None, {"collect.cmd": HANGS}, "", ["--timeout", "3"],
+     ("failed", "did not finish within 3 s; it was ended")),
+    ("arm64", "varnek-1.0.0-windows-arm64-msvc.zip", {}, "", [], ("skipped", "no Wine runner given for arm64")),
 ]
 
 
@@ -106,9 +116,9 @@ def run(command, env=None, rows_shown=True):
     return done.returncode, output
 
 
-def probe_command(out, runners, skips, reports, zips):
+def probe_command(out, runners, skips, reports, zips, options=()):
     command = [sys.executable, os.path.join(SCRIPTS, "probe.py"), "--results", out + ".json",
-               "--summary", os.path.join(os.path.dirname(out), "summary.md")]
+               "--summary", os.path.join(os.path.dirname(out), "summary.md"), *options]
     command += [f"--wine={arch}={runner}" for arch, runner in runners.items()]
     command += [f"--skip={arch}={reason}" for arch, reason in skips.items()]
     return command + [reports] + zips
@@ -182,6 +192,21 @@ def check_compare(results, name, status, output, page, summary, builds, differ):
     results.add(name, problems)
 
 
+def running_processes(words):
+    """The process ids and command lines of the processes whose command line
+    holds words (a program under Wine shows its Windows command line)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                line = f.read().replace(b"\0", b" ").strip()
+        except OSError:  # ended meanwhile
+            continue
+        if words in line:
+            found.append(f"{pid}: {line.decode('latin-1')}")
+    return found
+
+
 def doctored_zip(original, folder, renamed, replacements):
     """A copy of the ZIP, renamed where a name is given, with programs
     replaced: {name: a file's path or bytes}."""
@@ -206,14 +231,14 @@ def check_doctored(results, out, build, original, runners, reports, compare):
     replaced by others of the build, or renamed, and compare's on a report
     that differs."""
     tag = ZIP_NAME.search(os.path.basename(original)).group("build")
-    for name, renamed, replacements, script, (outcome, words) in DOCTORED:
+    for name, renamed, replacements, script, options, (outcome, words) in DOCTORED:
         folder = os.path.join(out, "doctored", name)
         replacements = {program: os.path.join(build, "bin", other) if isinstance(other, str) else other
                         for program, other in replacements.items()}
         path = doctored_zip(original, os.path.join(folder, "zip"), renamed, replacements)
         env = dict(os.environ, VARNEK_DOUBLE_SCRIPT=script)
         status, _ = run(probe_command(os.path.join(folder, "probe"), runners, {}, os.path.join(folder, "reports"),
-                                      [path]), env=env)
+                                      [path], options), env=env)
         with open(os.path.join(folder, "probe.json"), encoding="utf-8") as f:
             found = json.load(f)[0]
         problems = []
@@ -223,6 +248,9 @@ def check_doctored(results, out, build, original, runners, reports, compare):
         left = os.listdir(os.path.join(folder, "reports"))
         if (outcome == "skipped") != (not left):
             problems.append(f"it left {left}")
+        running = running_processes(HANGING_PROGRAM)
+        if running:
+            problems.append(f"a program the run started is still running: {running}")
         results.add(f"doctored.{name}", problems)
 
     # The report that differs beside the real ones: compare tells the

@@ -1,6 +1,6 @@
-# The Windows package (cpack, ZIP): the three programs, a short text on using
-# them, the licence, the notices of the toolchain's runtime parts linked into
-# the programs, and collect.cmd. Named for the version, the architecture and
+# The Windows package (cpack, ZIP): the three probes, varnek-facts and
+# varnek-compare, a short text on using them, the licence, the notices of the
+# toolchain's runtime parts linked into the programs, and collect.cmd. Named for the version, the architecture and
 # the toolchain: varnek-1.0.0-windows-x86_64-mingw-gcc.zip.
 # VARNEK_BUILD, VARNEK_BUILD_DESCRIPTION and VARNEK_OLDEST_WINDOWS come from platform/win32.cmake.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -31,7 +31,9 @@ add_custom_command(OUTPUT ${notices}
                    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/notices.py)
 add_custom_target(windows-notices ALL DEPENDS ${notices})
 
-install(TARGETS varnek1 varnek2 varnek2w RUNTIME DESTINATION .)
+# varnek-facts gives collect.cmd the system's facts; varnek-compare compares
+# collected reports on Windows itself.
+install(TARGETS varnek1 varnek2 varnek2w varnek-facts varnek-compare RUNTIME DESTINATION .)
 install(FILES ${staging}/README.txt ${staging}/collect.cmd ${staging}/LICENSE.txt ${notices} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -3,6 +3,8 @@
 #include "printable.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -59,10 +61,136 @@ std::string_view nextPart(std::string_view &version) {
   return part;
 }
 
+std::string lowered(std::string text) {
+  for (char &c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// Wine, or another system that is not Windows but runs its programs.
+bool isCompatibleSystem(const About &about) {
+  return !about.system.empty() && about.system != "Windows";
+}
+
+// The version that the system is: varnek-facts' with its update build
+// revision, else what `ver` said.
+std::string ownVersion(const About &about) {
+  if (about.systemVersion.empty()) {
+    return about.windowsVersion;
+  }
+  return about.updateRevision.empty() ? about.systemVersion
+                                      : about.systemVersion + "." + about.updateRevision;
+}
+
+// Known versions first, in numeric order.
+int versionOrder(const std::string &a, const std::string &b) {
+  if (a.empty() != b.empty()) {
+    return a.empty() ? 1 : -1;
+  }
+  return compareVersions(a, b);
+}
+
+// Windows 11 calls itself "Windows 10" in ProductName; its build numbers
+// begin at 22000.
+std::string windowsName(const About &about) {
+  std::string name = about.systemName;
+  if (startsWith(name, "Microsoft ")) {
+    name.erase(0, 10);
+  }
+  if (name.empty()) {
+    return "Windows";
+  }
+  std::string_view version = about.systemVersion;
+  const std::string_view major = nextPart(version);
+  (void)nextPart(version);
+  const std::string_view build = nextPart(version);
+  if (startsWith(name, "Windows 10") && (name.size() == 10 || name[10] == ' ') && major == "10" &&
+      isDigits(build) && compareNumbers(build, "22000") >= 0) {
+    name.replace(0, 10, "Windows 11");
+  }
+  return name;
+}
+
+// "Windows 11 Pro 23H2 10.0.22631.4460", "Wine 8.0 (as Windows 6.1.7601)",
+// "10.0.19045.3803" from an about file without varnek-facts' lines.
+std::string systemPart(const About &about) {
+  std::string version = ownVersion(about);
+  if (about.system.empty() && about.systemVersion.empty()) {
+    return version;
+  }
+  if (!isCompatibleSystem(about)) {
+    std::string part = windowsName(about);
+    for (const std::string &more : {about.displayVersion, version}) {
+      if (!more.empty()) {
+        part += " " + more;
+      }
+    }
+    return part;
+  }
+  std::string part = about.system;
+  if (about.system == "Wine") {
+    part += about.wineVersion.empty() ? "" : " " + about.wineVersion;
+  } else if (!about.systemName.empty()) {
+    part = about.systemName;
+  }
+  return version.empty() ? part : part + " (as Windows " + version + ")";
+}
+
+// "AMD64", "ARM64 (x64 emulated)", "AMD64 (x86 under WoW64)".
+std::string architecturePart(const About &about) {
+  const std::string &native =
+      about.nativeArchitecture.empty() ? about.architecture : about.nativeArchitecture;
+  const std::string &process = about.processArchitecture;
+  if (process.empty() || native.empty() || lowered(process) == lowered(native)) {
+    return native;
+  }
+  const std::string shownProcess = lowered(process) == "amd64" ? "x64" : process;
+  // 32-bit programs of the machine's own family run under WoW64 as they
+  // are; every other pairing is emulated.
+  const bool sameFamily = (lowered(process) == "x86" && lowered(native) == "amd64") ||
+                          (lowered(process) == "arm" && lowered(native) == "arm64");
+  return native + " (" + shownProcess + (sameFamily ? " under WoW64)" : " emulated)");
+}
+
+// "ANSI 1252 OEM 437": varnek2w's file names are in the ANSI code page.
+std::string codePagePart(const About &about) {
+  std::string part;
+  if (!about.ansiCodePage.empty()) {
+    part = "ANSI " + about.ansiCodePage;
+  }
+  if (!about.oemCodePage.empty()) {
+    part += (part.empty() ? "OEM " : " OEM ") + about.oemCodePage;
+  }
+  return part;
+}
+
 }  // namespace
 
 bool readAbout(std::string_view bytes, About &about) {
   about = About();
+  // The keys whose value is taken whole.
+  const std::array<std::pair<std::string_view, std::string *>, 13> plainKeys = {{
+      {"computer", &about.computer},
+      {"windows version", &about.windowsVersion},
+      {"architecture", &about.architecture},
+      {"system", &about.system},
+      {"system name", &about.systemName},
+      {"system version", &about.systemVersion},
+      {"display version", &about.displayVersion},
+      {"update build revision", &about.updateRevision},
+      {"wine version", &about.wineVersion},
+      {"ansi code page", &about.ansiCodePage},
+      {"oem code page", &about.oemCodePage},
+      {"native architecture", &about.nativeArchitecture},
+      {"process architecture", &about.processArchitecture},
+  }};
   for (const std::string_view line : splitLines(bytes).lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) {
@@ -71,13 +199,12 @@ bool readAbout(std::string_view bytes, About &about) {
     const std::string_view key = trimmed(std::string_view(line).substr(0, colon));
     std::string_view text = std::string_view(line).substr(colon + 1);
     std::string *field = nullptr;
-    if (key == "computer") {
-      field = &about.computer;
-    } else if (key == "windows version") {
-      field = &about.windowsVersion;
-    } else if (key == "architecture") {
-      field = &about.architecture;
-    } else if (key == "probes") {
+    for (const auto &plain : plainKeys) {
+      if (key == plain.first) {
+        field = plain.second;
+      }
+    }
+    if (key == "probes") {
       field = &about.build;
       // "varnek 1.0.0, x86_64-mingw-gcc": the build follows the version.
       const std::size_t comma = text.rfind(',');
@@ -94,13 +221,48 @@ bool readAbout(std::string_view bytes, About &about) {
 
 std::string aboutLabel(const About &about) {
   std::string label;
-  for (const std::string *part :
-       {&about.windowsVersion, &about.architecture, &about.build, &about.computer}) {
-    if (!part->empty()) {
-      label += (label.empty() ? "" : " ") + *part;
+  const auto add = [&label](const std::string &part) {
+    if (!part.empty()) {
+      label += (label.empty() ? "" : " ") + part;
+    }
+  };
+  add(systemPart(about));
+  add(architecturePart(about));
+  add(about.build);
+  add(codePagePart(about));
+  add(about.computer);
+  return label;
+}
+
+int compareAbouts(const About &a, const About &b) {
+  const bool compatibleA = isCompatibleSystem(a);
+  const bool compatibleB = isCompatibleSystem(b);
+  if (compatibleA != compatibleB) {
+    return compatibleA ? 1 : -1;
+  }
+  int order = 0;
+  if (compatibleA) {
+    order = lowered(a.system).compare(lowered(b.system));
+    if (order == 0) {
+      order = versionOrder(a.wineVersion, b.wineVersion);
     }
   }
-  return label;
+  if (order == 0) {
+    order = versionOrder(ownVersion(a), ownVersion(b));
+  }
+  const auto keys = [](const About &about) {
+    return std::array<std::string, 6>{
+        lowered(about.nativeArchitecture.empty() ? about.architecture : about.nativeArchitecture),
+        lowered(about.processArchitecture),
+        about.build,
+        about.ansiCodePage,
+        about.oemCodePage,
+        about.computer};
+  };
+  if (order == 0 && keys(a) != keys(b)) {
+    order = keys(a) < keys(b) ? -1 : 1;
+  }
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 int compareVersions(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 // The about file that collect.cmd writes beside a machine's reports: the
-// computer, its Windows version and architecture, and the build of the probes.
+// computer, its Windows version and architecture, and the build of the probes;
+// since varnek-facts, also what the system is, whatever `ver` presents.
 #pragma once
 
 #include "report.h"
@@ -12,21 +13,42 @@
 struct About {
   // Each printable, empty where the file does not say.
   std::string computer;
-  std::string windowsVersion;                     // "10.0.19045.3803"
+  std::string windowsVersion;                     // "10.0.19045.3803", as `ver` gives it
   std::string architecture;                       // "AMD64"
   std::string build;                              // "x86_64-mingw-gcc"
   std::array<std::string, kindCount> exitStatus;  // per probe, as written: "0"
+  // varnek-facts' lines.
+  std::string system;               // "Windows", "Wine", another system's own name
+  std::string systemName;           // "Windows 10 Pro": the registry's ProductName
+  std::string systemVersion;        // "10.0.22631", what the system is
+  std::string displayVersion;       // "23H2"
+  std::string updateRevision;       // "4460"
+  std::string wineVersion;          // "8.0"
+  std::string ansiCodePage;         // "1252"
+  std::string oemCodePage;          // "437"
+  std::string nativeArchitecture;   // "ARM64"
+  std::string processArchitecture;  // "AMD64": what the programs ran as
 };
 
 // About files longer than this are not about files (they hold a few lines).
 constexpr std::size_t aboutSizeLimit = 1 << 16;
 
 // False when the text names none of the computer, the Windows version, the
-// architecture and the probes: then it is no about file.
+// architecture, the probes and what the system is: then it is no about file.
 bool readAbout(std::string_view bytes, About &about);
 
-// "10.0.19045.3803 AMD64 x86_64-mingw-gcc LAB7", leaving out what is not known.
+// What the about file says the machine is, leaving out what is not known:
+// "10.0.19045.3803 AMD64 x86_64-mingw-gcc LAB7" from an about file without
+// varnek-facts' lines; with them, for example "Windows 11 Pro 23H2
+// 10.0.22631.4460 ARM64 (x64 emulated) x86_64-mingw-gcc ANSI 1252 OEM 437 LAB7"
+// or "Wine 8.0 (as Windows 6.1.7601) AMD64 x86_64-mingw-gcc ANSI 1252 OEM 437 VM".
 std::string aboutLabel(const About &about);
+
+// The order of columns: Windows first, by version, then each compatible
+// system (Wine...) by its own version; about files without varnek-facts'
+// lines count as Windows, by the version `ver` gave. Then architecture,
+// build, code pages and computer. Negative, zero or positive, as for strcmp.
+int compareAbouts(const About &a, const About &b);
 
 // Windows versions in numeric order, part by part: 5.1 before 6.1 before
 // 10.0.19045 before 10.0.22631; a version before its own longer forms

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -298,71 +297,39 @@ void pair(Collector &collector, const Found &found, Member &member) {
   }
 }
 
-std::string lowered(std::string text) {
-  for (char &c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
 // Where each report goes among the others: reports with an about file first,
-// by Windows version, architecture, build and computer; the others after
-// them, in the order they came. Windows versions are ranked once, so that
-// the sort compares numbers.
+// in the about files' order; the others after them, in the order they came.
+// Each machine's about file is ranked once, so that the sort compares numbers.
 std::vector<std::size_t> ranks(const std::deque<Member> &found) {
-  std::unordered_set<std::string_view> distinct;
+  std::vector<const About *> abouts;
+  std::unordered_set<const About *> seen;
   for (const Member &report : found) {
-    if (report.about) {
-      distinct.insert(report.about->windowsVersion);
+    if (report.about && seen.insert(report.about.get()).second) {
+      abouts.push_back(report.about.get());
     }
   }
-  std::vector<std::string_view> versions(distinct.begin(), distinct.end());
-  std::sort(versions.begin(), versions.end(), [](std::string_view a, std::string_view b) {
-    if (a.empty() != b.empty()) {
-      return !a.empty();  // a known version before an unknown one
-    }
-    return compareVersions(a, b) < 0;
-  });
-  // Versions equal as numbers ("10.0" and "10.00") share a rank.
-  std::unordered_map<std::string_view, std::size_t> versionRank;
+  std::sort(abouts.begin(), abouts.end(),
+            [](const About *a, const About *b) { return compareAbouts(*a, *b) < 0; });
+  // About files in the same place of the order share a rank.
+  std::unordered_map<const About *, std::size_t> aboutRank;
   std::size_t ranked = 0;
-  for (std::size_t v = 0; v < versions.size(); ++v) {
-    if (v > 0 && (versions[v].empty() != versions[v - 1].empty() ||
-                  compareVersions(versions[v], versions[v - 1]) != 0)) {
+  for (std::size_t n = 0; n < abouts.size(); ++n) {
+    if (n > 0 && compareAbouts(*abouts[n - 1], *abouts[n]) != 0) {
       ++ranked;
     }
-    versionRank.emplace(versions[v], ranked);
+    aboutRank.emplace(abouts[n], ranked);
   }
-  struct Key {
-    std::size_t version;  // rank; past every rank: no about file
-    std::string architecture;
-    std::string_view build;
-    std::string_view computer;
-    std::size_t order;
-  };
-  std::vector<Key> keys;
+  std::vector<std::pair<std::size_t, std::size_t>> keys;  // rank (past all: none), order
   keys.reserve(found.size());
   for (const Member &report : found) {
-    const About *about = report.about.get();
-    if (about == nullptr) {
-      keys.push_back({ranked + 1, {}, {}, {}, keys.size()});
-    } else {
-      keys.push_back({versionRank.at(about->windowsVersion), lowered(about->architecture),
-                      about->build, about->computer, keys.size()});
-    }
+    keys.emplace_back(report.about ? aboutRank.at(report.about.get()) : ranked + 1, keys.size());
   }
   std::vector<std::size_t> order(found.size());
   for (std::size_t f = 0; f < order.size(); ++f) {
     order[f] = f;
   }
-  std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
-    const Key &x = keys[a];
-    const Key &y = keys[b];
-    return std::tie(x.version, x.architecture, x.build, x.computer, x.order) <
-           std::tie(y.version, y.architecture, y.build, y.computer, y.order);
-  });
+  std::sort(order.begin(), order.end(),
+            [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   std::vector<std::size_t> rank(found.size());
   for (std::size_t at = 0; at < order.size(); ++at) {
     rank[order[at]] = at;
@@ -430,6 +397,7 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
         }
         if (member.about) {
           member.exitStatus = member.about->exitStatus[static_cast<std::size_t>(kind)];
+          member.ansiCodePage = member.about->ansiCodePage;
         }
         done.members.push_back(&member);
         ++fleet.reports;

@@ -65,7 +65,8 @@ bool isBalancedJson(const std::string &text) {
 void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
                     const std::shared_ptr<const About> &about) {
   AnswerTable table = answerTable(rowLabels(kind).size());
-  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477", about};
+  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477",
+                      about ? about->ansiCodePage : "", about};
   std::vector<Column> columns;
   for (std::vector<Answer> &answers : reports) {
     Column column;

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "code-page-note.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ tr.differ th.key::before { content: "\2260"; }
 tr.differ td.odd { background: #f7b955; font-weight: bold; }
 td.seh { color: #b0002a; }
 td.missing { color: #7a7a7a; font-style: italic; }
+p.code-pages { color: #b0002a; }
 p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
 )";
 
@@ -153,6 +156,10 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
   out << "<section class=\"probe\" id=\"" << kindName(kind) << "\">\n<h2>"
       << escaped(title(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each cell: ret LastError lcsSize, or SEH." : "") << "</p>\n";
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
+  }
   out << "<div class=\"scroll\">\n<table class=\"comparison\">\n<thead>\n<tr><th class=\"key\">"
       << rowNoun(kind, 1) << "</th>";
   for (const Column &column : comparison.columns) {
@@ -188,6 +195,10 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
   out << "<section class=\"probe cases\" id=\"" << kindName(kind) << "\">\n<h2>"
       << escaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each answer: ret LastError lcsSize, or SEH." : "") << "</p>\n";
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
+  }
   out << "<table class=\"cases\">\n<thead>\n<tr><th class=\"key\">" << rowNoun(kind, 1)
       << "</th><th>reports</th><th>answer</th><th>platforms and reports</th>"
       << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";

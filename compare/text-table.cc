@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "code-page-note.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -120,6 +122,10 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
     }
   }
   out << summary(comparison) << '\n';
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << note << '\n';
+  }
 }
 
 // Words of `text` on lines of at most `width` characters (a longer word on
@@ -192,6 +198,10 @@ void writeTextByCase(std::ostream &out, const Comparison &comparison, std::size_
     }
   }
   out << summary(comparison) << '\n';
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << note << '\n';
+  }
 }
 
 }  // namespace

@@ -27,7 +27,17 @@ bool run_guarded(void (*body)(void *context), void *context);
 void report_open();
 // The printf conventions of the Windows C runtime: int and long are 32-bit, so
 // "%ld" and "%08lX" take LONG and DWORD. Conversions: %d %u %ld %lu %08lX %s.
-void report_printf(const char *format, ...);
+// Where those are the compiler's own conventions (GCC and clang building for
+// Windows on the SDK's declarations) it checks every call's format against its
+// arguments; elsewhere long is wider than our LONG, and the Windows builds of
+// the same sources check the same calls.
+#if defined(_WIN32) && defined(__GNUC__) && !defined(VARNEK_OWN_DECLARATIONS)
+#define VARNEK_REPORT_FORMAT(format_index, first_argument) \
+  __attribute__((format(printf, format_index, first_argument)))
+#else
+#define VARNEK_REPORT_FORMAT(format_index, first_argument)
+#endif
+void report_printf(const char *format, ...) VARNEK_REPORT_FORMAT(1, 2);
 // Writes out what the buffer still holds; called at the normal end of the run.
 void report_close();
 

@@ -25,7 +25,7 @@ bool isConsole(HANDLE handle) {
 
 // The runtime's own formatter, and its buffering of each call: MinGW-w64's
 // headers send vprintf to a formatter of MinGW's own instead.
-int runtimePrint(const char *format, va_list arguments) {
+VARNEK_REPORT_FORMAT(1, 0) int runtimePrint(const char *format, va_list arguments) {
 #if defined(__MINGW32__) && defined(_UCRT)
   return __stdio_common_vfprintf(0, stdout, format, nullptr, arguments);
 #elif defined(__MINGW32__)

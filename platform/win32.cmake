@@ -54,7 +54,7 @@ elseif(VARNEK_C_RUNTIME STREQUAL "ucrt")
   set(description "MinGW-w64 GCC on the Universal C Runtime")
   set(windows 6.0 0x0600 "Windows Vista SP2")
   set(runtime_dlls "ucrtbase.dll|api-ms-win-crt-*.dll")
-  set(needs "Each program needs the Universal C Runtime (ucrtbase.dll), which Windows 10 and\r\nlater include and Windows Vista SP2 to 8.1 get with update KB2999226; nothing else")
+  set(needs "The probes and varnek-facts.exe need the Universal C Runtime (ucrtbase.dll),\r\nwhich Windows 10 and later include and Windows Vista SP2 to 8.1 get with update\r\nKB2999226; varnek-compare.exe needs msvcrt.dll, which every Windows has")
 else()
   set(toolchain mingw-gcc)
   set(description "MinGW-w64 GCC")
@@ -67,6 +67,17 @@ set(VARNEK_BUILD_DESCRIPTION "${description}, ${architecture}" PARENT_SCOPE)
 set(VARNEK_OLDEST_WINDOWS ${oldest} PARENT_SCOPE)
 set(VARNEK_SUBSYSTEM_VERSION ${subsystem} PARENT_SCOPE)
 set(VARNEK_ALLOWED_DLLS GDI32.dll KERNEL32.dll ${runtime_dlls} PARENT_SCOPE)
+# The package's two tools: varnek-facts reads the registry (ADVAPI32.dll) on
+# the probes' runtime; varnek-compare, an ordinary C++ program, is on
+# msvcrt.dll in every MinGW build, the UCRT one too (Debian's libstdc++ was
+# built for it, and every Windows has it), and on nothing with MSVC's static
+# runtime.
+set(VARNEK_FACTS_DLLS ADVAPI32.dll KERNEL32.dll ${runtime_dlls} PARENT_SCOPE)
+if(MSVC)
+  set(VARNEK_COMPARE_DLLS KERNEL32.dll PARENT_SCOPE)
+else()
+  set(VARNEK_COMPARE_DLLS KERNEL32.dll msvcrt.dll PARENT_SCOPE)
+endif()
 set(VARNEK_PACKAGE_NEEDS "${needs}" PARENT_SCOPE)
 
 # MSVC: the static C runtime (/MT), for every program of the build.
@@ -75,11 +86,20 @@ set(CMAKE_MSVC_RUNTIME_LIBRARY ${CMAKE_MSVC_RUNTIME_LIBRARY} PARENT_SCOPE)
 
 add_library(varnek_runtime STATIC guard-win32.cc ${frame} report-win32.cc)
 target_compile_definitions(varnek_runtime PUBLIC _WIN32_WINNT=${target_version} WINVER=${target_version})
+# What every program of ours carries, varnek-compare too: the oldest Windows
+# it asks for, and the version resource.
+add_library(varnek_windows_program INTERFACE)
+target_link_libraries(varnek_runtime PUBLIC varnek_windows_program)
+if(VARNEK_C_RUNTIME STREQUAL "ucrt")
+  # The toolchain's UCRT, for the probes and every program built like them.
+  target_compile_definitions(varnek_runtime PUBLIC ${VARNEK_UCRT_COMPILE_DEFINITIONS})
+  target_link_options(varnek_runtime INTERFACE ${VARNEK_UCRT_LINK_OPTIONS})
+endif()
 if(NOT MSVC)
   string(REPLACE "." ";" subsystem_parts ${subsystem})
   list(GET subsystem_parts 0 major)
   list(GET subsystem_parts 1 minor)
-  target_link_options(varnek_runtime INTERFACE
+  target_link_options(varnek_windows_program INTERFACE
                       LINKER:--major-subsystem-version,${major} LINKER:--minor-subsystem-version,${minor}
                       LINKER:--major-os-version,${major} LINKER:--minor-os-version,${minor})
   # Every program of a MinGW build, the probes and the tools and tests beside
@@ -92,7 +112,7 @@ if(NOT MSVC)
 endif()
 
 configure_file(version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
-target_sources(varnek_runtime INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+target_sources(varnek_windows_program INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 
 add_library(varnek_windows_gdi INTERFACE)
 target_link_libraries(varnek_windows_gdi INTERFACE gdi32)

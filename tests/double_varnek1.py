@@ -4,12 +4,13 @@ double answers.
 
 usage: double_varnek1.py GROUP -- command
 GROUP: answers, faults, handled-faults, whole-count, null-colour-space,
-other-faults (POSIX), exceptions and unwinding (Windows)"""
+other-faults (POSIX), exceptions, abort and unwinding (Windows)"""
 import signal
 import sys
 
 from harness import (Checker, check_death, check_exception_end, crlf, lost_after, run_double,
-                     run_to_file, run_to_pipe, split_command, status_text)
+                     run_to_file, run_to_pipe, skip, split_command, status_text)
+from platform_facts import abort_end
 
 FILL = "-825307442"  # lcsSize of a record left all 0xCE
 SEH = "Got SEH"
@@ -201,8 +202,7 @@ def group_other_faults(checker, command):
 # On Windows the same ends come by exceptions that no guard may catch: the exit
 # status is the exception's code, and the text still in the buffer is lost.
 # The MinGW-w64 runtime's own handlers would answer "continue execution" to
-# the four codes after the first. abort is the C runtime's own end (status 3),
-# no exception.
+# the four codes after the first.
 EXCEPTIONS = [
     # where (call number or function)  script                        exit status
     ("GetColorSpace",                   "GetColorSpace: fault",       0xC0000005),  # outside the guard
@@ -213,23 +213,35 @@ EXCEPTIONS = [
     (0,                                 "0: other=other",             0xE0564E4B),
     (29,                                "29: other=ill",              0xC000001D),
     (35,                                "35: other=fpe",              0xC0000094),
-    (40,                                "40: other=abrt",             3),
     ("DeleteDC",                        "DeleteDC: fault",            0xC0000005),  # after the last case
 ]
 
 
-def group_exceptions(checker, command):
+def check_ends(checker, command, table, buffer_lost=True):
     lines = report_lines([f"ret:0, LastError:123456, log.lcsSize:{FILL}"] * len(CASES))
     full_log = expected_log()
-    for where, script, code in EXCEPTIONS:
+    for where, script, code in table:
         if where == "GetColorSpace":
             printed, log = [], full_log[:2]
         elif where == "DeleteDC":
             printed, log = lines, full_log
         else:  # case n's header line is printed, its result line not yet
             printed, log = lines[:3 + 3 * where], full_log[:4 + 3 * where]
-        check_exception_end(checker, command, script, code, crlf(printed), log,
-                            buffer_lost="abrt" not in script)
+        check_exception_end(checker, command, script, code, crlf(printed), log, buffer_lost)
+
+
+def group_exceptions(checker, command):
+    check_ends(checker, command, EXCEPTIONS)
+
+
+# abort is the C runtime's own end, no exception: its exit status is the
+# runtime's, and whether it writes out the buffer first is the runtime's
+# affair too.
+def group_abort(checker, command):
+    status, why = abort_end()
+    if status is None:
+        skip(why)
+    check_ends(checker, command, [(40, "40: other=abrt", status)], buffer_lost=False)
 
 
 # On Windows, a fault inside a frame of the platform's that has a termination
@@ -264,6 +276,7 @@ GROUPS = {
     "null-colour-space": group_null_colour_space,
     "other-faults": group_other_faults,
     "exceptions": group_exceptions,
+    "abort": group_abort,
     "unwinding": group_unwinding,
 }
 

@@ -4,13 +4,14 @@ report they print for what the double answers. Probed call 0 is the first route
 (GetLogColorSpace into lcs1), call 1 the second (GetObject into lcs2).
 
 usage: double_varnek2.py narrow|wide GROUP -- command
-GROUP: routes, compare, names, wide-buffer, deaths (POSIX), exceptions (Windows)"""
+GROUP: routes, compare, names, wide-buffer, deaths (POSIX), exceptions and abort (Windows)"""
 import signal
 import struct
 import sys
 
-from harness import (Checker, check_death, check_exception_end, crlf, lost_after, run_double, split_command,
-                     status_text)
+from harness import (Checker, check_death, check_exception_end, crlf, lost_after, run_double, skip,
+                     split_command, status_text)
+from platform_facts import abort_end
 
 BUILDS = {
     # build     record size  functions' suffix  an untouched name as printed
@@ -186,11 +187,13 @@ def group_wide_buffer(checker, command, build):
 
 
 # Varnek2 catches nothing: a fault in a route, or any other, ends the run by its
-# signal, and the report text still in the buffer is lost.
+# signal, and the report text still in the buffer is lost. On Windows abort is
+# the C runtime's own end, no exception: its exit status is the runtime's.
+ABORTS = None
 ENDS = [
     # script                   POSIX: ends by   Windows: exit status  in the call
     ("0: fault",               signal.SIGSEGV,  0xC0000005,           "GetLogColorSpace{X}("),
-    ("1: other=abrt",          signal.SIGABRT,  3,                    "GetObject{X}("),
+    ("1: other=abrt",          signal.SIGABRT,  ABORTS,               "GetObject{X}("),
     ("DeleteDC: fault",        signal.SIGSEGV,  0xC0000005,           "DeleteDC("),
 ]
 # Windows only: the four codes the MinGW-w64 runtime's own handlers would
@@ -222,12 +225,22 @@ def group_deaths(checker, command, build):
 
 
 # On Windows the same ends come by exceptions: varnek2 has no guard, so an
-# access violation ends it too. The exit status is the code (abort: 3), and
-# the text still in the buffer is lost.
+# access violation ends it too. The exit status is the code, and the text
+# still in the buffer is lost.
 def group_exceptions(checker, command, build):
-    for script, _, code, printed, log in ends(checker, command, build, ENDS + WINDOWS_ENDS):
-        check_exception_end(checker, command, script, code, printed, log,
-                            buffer_lost="abrt" not in script)
+    table = [row for row in ENDS + WINDOWS_ENDS if row[2] is not ABORTS]
+    for script, _, code, printed, log in ends(checker, command, build, table):
+        check_exception_end(checker, command, script, code, printed, log)
+
+
+# Whether abort writes out the buffer first is the runtime's affair.
+def group_abort(checker, command, build):
+    status, why = abort_end()
+    if status is None:
+        skip(why)
+    table = [row for row in ENDS if row[2] is ABORTS]
+    for script, _, _, printed, log in ends(checker, command, build, table):
+        check_exception_end(checker, command, script, status, printed, log, buffer_lost=False)
 
 
 GROUPS = {
@@ -237,6 +250,7 @@ GROUPS = {
     "wide-buffer": group_wide_buffer,
     "deaths": group_deaths,
     "exceptions": group_exceptions,
+    "abort": group_abort,
 }
 
 options, program = split_command(sys.argv[1:])

@@ -2,10 +2,13 @@
 a pipe, stderr captured, and the first difference to an expected report shown
 readably."""
 import os
+import re
 import signal
 import subprocess
 import sys
 import tempfile
+
+from platform_facts import exception_status
 
 
 def _limit_core_files():
@@ -38,20 +41,69 @@ def require_pty():
     os.close(slave)
 
 
+# What Wine itself writes about a process on that process's standard error:
+# its own messages ("wine: Unhandled page fault ... starting debugger...",
+# which Wine 10 writes even with WINEDEBUG=-all), its debug channels' lines
+# ("0024:fixme:ntdll:init_cpu_info ...", "err:module:...", "warn:..."), and
+# the XDG_RUNTIME_DIR complaint of Wine 10 where that variable is unset, as in
+# CI. A real Windows writes none of them: they are the platform's words, not
+# the program's, and this is the one place that sets them aside. Every other
+# line still counts as the program's, on every runtime.
+WINE_LINE = re.compile(rb"^(?:wine: |wine client error:"
+                       rb"|(?:[0-9a-f]{4,8}:){0,2}(?:fixme|err|warn|trace):[\w-]*:"
+                       rb"|error: XDG_RUNTIME_DIR is invalid or not set in the environment\.)")
+
+
+def under_wine(command):
+    """Whether command runs its program through a build's Wine wrapper (wine/run)."""
+    first = os.path.normpath(str(command[0])) if command else ""
+    return os.path.basename(first) == "run" and os.path.basename(os.path.dirname(first)) == "wine"
+
+
+def program_stderr(command, err):
+    """What a program itself wrote on stderr: err, less Wine's own lines where
+    the program ran under Wine (kept in WINE_SAID, to be shown on failure)."""
+    if not under_wine(command):
+        return err
+    kept, set_aside = [], []
+    for line in err.splitlines(keepends=True):
+        (set_aside if WINE_LINE.match(line) else kept).append(line)
+    WINE_SAID.extend(set_aside)
+    return b"".join(kept)
+
+
+WINE_SAID = []  # Wine's own lines, set aside from the programs' stderr in this test
+
+# A failure with Wine's own signature: under load Wine now and then ends a
+# program at once, before it runs, with a non-zero status and nothing at all
+# on stdout or stderr. Each such end is marked in the test's output with this
+# word, so that CI can tell such a failure from the program's own (see
+# .ci/ctest-reruns.py); a real Windows never shows it.
+WINE_SIGNATURE = "wine-signature:"
+
+
+def _finished(command, status, out, err):
+    """The runners' common end: Wine's lines set aside, Wine's signature marked."""
+    if under_wine(command) and status != 0 and not out and not err:
+        print(f"{WINE_SIGNATURE} {os.path.basename(str(command[-1]))} ended with status {status} "
+              f"and wrote nothing at all")
+    return status, out, program_stderr(command, err)
+
+
 def run_to_file(command, env=None, cwd=None):
     """Runs command with stdout to a regular file. Returns (status, stdout, stderr)."""
     with tempfile.TemporaryFile() as out:
         done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                               env=env, cwd=cwd, preexec_fn=_no_core_files, check=False)
         out.seek(0)
-        return done.returncode, out.read(), done.stderr
+        return _finished(command, done.returncode, out.read(), done.stderr)
 
 
 def run_to_pipe(command, env=None, cwd=None):
     """Runs command with stdout to a pipe. Returns (status, stdout, stderr)."""
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                           env=env, cwd=cwd, preexec_fn=_no_core_files, check=False)
-    return done.returncode, done.stdout, done.stderr
+    return _finished(command, done.returncode, done.stdout, done.stderr)
 
 
 def first_difference(actual, expected):
@@ -96,6 +148,9 @@ class Checker:
     def finish(self):
         for failure in self.failures:
             print(f"FAIL {self.name}: {failure}", file=sys.stderr)
+        if self.failures and WINE_SAID:
+            print(f"(Wine's own lines, set aside from the programs' stderr: {b''.join(WINE_SAID)[:600]!r})",
+                  file=sys.stderr)
         if not self.failures:
             print(f"ok {self.name}")
         sys.exit(1 if self.failures else 0)
@@ -168,7 +223,7 @@ def run_to_pty(command, env=None, cwd=None):
         os.close(master)
         status = process.wait()
         err.seek(0)
-        return status, out, err.read()
+        return _finished(command, status, out, err.read())
 
 
 def run_to_no_reader(command, env=None, cwd=None):
@@ -180,7 +235,7 @@ def run_to_no_reader(command, env=None, cwd=None):
                               env=env, cwd=cwd, preexec_fn=_no_core_files, check=False)
     finally:
         os.close(writer)
-    return done.returncode, b"", done.stderr
+    return _finished(command, done.returncode, b"", done.stderr)
 
 
 def run_to_full_disk(command, env=None, cwd=None):
@@ -188,7 +243,7 @@ def run_to_full_disk(command, env=None, cwd=None):
     with open("/dev/full", "wb") as full:
         done = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                               env=env, cwd=cwd, preexec_fn=_no_core_files, check=False)
-    return done.returncode, b"", done.stderr
+    return _finished(command, done.returncode, b"", done.stderr)
 
 
 def run_stdout_closed(command, env=None, cwd=None):
@@ -198,7 +253,7 @@ def run_stdout_closed(command, env=None, cwd=None):
         os.close(1)
     done = subprocess.run(command, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                           env=env, cwd=cwd, preexec_fn=close_stdout, check=False)
-    return done.returncode, b"", done.stderr
+    return _finished(command, done.returncode, b"", done.stderr)
 
 
 def whole_buffers(length):
@@ -247,19 +302,19 @@ def check_exception_end(checker, command, script, code, printed, log, buffer_los
     """The Windows counterpart of check_death: runs a probe built against the
     double, to a file and to a pipe, with a script that must end the run by an
     exception that no guard catches. The exit status is its code (Wine passes
-    on the low byte); the log ends at the fault; stderr holds nothing but
-    Wine's account of it. What arrives is a beginning of the text printed
-    before the fault; when buffer_lost, the process ended as Windows ends it,
+    on the low byte); the log ends at the fault; the program writes nothing
+    on stderr (Wine's account of the exception is the platform's). What
+    arrives is a beginning of the text printed before the fault; when
+    buffer_lost, the process ended as Windows ends it,
     without writing out the C runtime's buffer, so the text still held there
     is missing (Wine's runtime writes full buffers otherwise than Windows' does,
     so how much arrives is its affair, but never all of it)."""
     for runner, place in ((run_to_file, "file"), (run_to_pipe, "pipe")):
         status, out, err, actual_log = run_double(command, script, runner)
         label = f"{script!r}, to a {place}"
-        checker.check(status in (code, code & 0xFF),
+        checker.check(status == exception_status(code),
                       f"{label}: {status_text(status)}, expected the exception code {code:#x}")
-        foreign = [line for line in err.splitlines() if not line.startswith(b"wine: ")]
-        checker.check(not foreign, f"{label}: stderr holds {err[:200]!r}")
+        checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
         checker.check(printed.startswith(out),
                       f"{label}: the report is not a beginning of the text printed before the fault: "
                       f"{first_difference(out, printed[:len(out)])}")

@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-echo "== cmake --workflow --preset mingw-gcc-x86-no32bit"
-cmake --workflow --preset mingw-gcc-x86-no32bit
+echo "== .ci/preset.py mingw-gcc-x86-no32bit"
+python3 .ci/preset.py mingw-gcc-x86-no32bit
 python3 .ci/check-no32bit.py build/mingw-gcc-x86 build/mingw-gcc-x86-no32bit

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # The hosted-runner workflow (.github/workflows/windows.yml), checked here
 # where the service cannot be reached: the file against the schema of
-# workflow files (@action-validator/cli, pinned, from the npm registry), then
-# the scripts of its probe and compare jobs run under Wine on the ZIPs that the
-# cross builds made (50-windows.sh), and what they leave checked.
+# workflow files (@action-validator/cli, pinned, from the npm registry), what
+# the schema cannot see (tools/windows-ci/check-workflow.py: pins, uploads, the
+# legs' order, concurrency, the probe job's time), then the scripts of its
+# probe and compare jobs run under Wine on the ZIPs that the cross builds made
+# (50-windows.sh), and what they leave checked.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-echo "-- the workflow file: tools/windows-ci/validate-workflow.sh"
-if ! command -v npm >/dev/null; then
-  echo "packages: installing nodejs npm (npm installs the validator)"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+# apt_install WHY PACKAGE...: for a tool this step needs that is missing.
+apt_install() {
+  local why="$1" sudo=""
+  shift
+  echo "packages: installing $* (${why})"
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  ${SUDO} apt-get update -qq
-  ${SUDO} apt-get install -y -qq nodejs npm >/dev/null
-fi
+  ${sudo} apt-get update -qq
+  ${sudo} apt-get install -y -qq "$@" >/dev/null
+}
+
+echo "-- the workflow file: tools/windows-ci/validate-workflow.sh"
+command -v npm >/dev/null || apt_install "npm installs the validator" nodejs npm
 tools/windows-ci/validate-workflow.sh
 # The validator must find a fault where there is one: a job without runs-on.
 broken="$(mktemp --suffix=.yml)"
@@ -26,6 +32,41 @@ if tools/windows-ci/validate-workflow.sh "${broken}" >/dev/null 2>&1; then
   exit 1
 fi
 echo "ok the validator refuses a workflow whose jobs lack runs-on"
+
+echo "-- what the schema cannot see: tools/windows-ci/check-workflow.py"
+# Debian's python3-yaml serves Debian's python3, which may not be the first on PATH.
+yaml_python=python3
+if ! python3 -c "import yaml" 2>/dev/null; then
+  apt_install "the check reads the workflow with it" python3-yaml
+  yaml_python=/usr/bin/python3
+fi
+"${yaml_python}" tools/windows-ci/check-workflow.py
+# Each fault the check is there for, made in a copy, must fail it, in words
+# that name the fault.
+while IFS='|' read -r fault words edit; do
+  sed "${edit}" .github/workflows/windows.yml >"${broken}"
+  if cmp -s .github/workflows/windows.yml "${broken}"; then
+    echo "FAIL the edit for '${fault}' changed nothing: the workflow moved on, mend the edit" >&2
+    exit 1
+  fi
+  if said="$("${yaml_python}" tools/windows-ci/check-workflow.py "${broken}" 2>&1)"; then
+    echo "FAIL check-workflow.py passed a workflow with ${fault}" >&2
+    exit 1
+  fi
+  if ! grep -q -F -- "${words}" <<<"${said}"; then
+    echo "FAIL check-workflow.py refused a workflow with ${fault}, but not for '${words}': ${said}" >&2
+    exit 1
+  fi
+  echo "ok check-workflow.py refuses a workflow with ${fault}"
+done <<'FAULTS'
+an action pinned by its tag|is not pinned by a commit|0,/uses: actions\/checkout@[0-9a-f]*  # \(v[0-9.]*\)/s//uses: actions\/checkout@\1/
+an action's commit without its release|has no release beside it|0,/\(uses: [^ ]*@[0-9a-f]\{40\}\)  # v[0-9.]*$/s//\1/
+an upload that does not overwrite|does not overwrite|0,/^ *overwrite: true$/{//d}
+the UCRT leg not after mingw-gcc|the mingw-gcc-ucrt leg does not build mingw-gcc first|/preset: mingw-gcc-ucrt$/{n;/first: mingw-gcc/d}
+varnek-compare.exe uploaded only when every test passed|varnek-compare, which another job downloads, is not uploaded|s/!cancelled() \&\& matrix.preset == 'mingw-gcc'/matrix.preset == 'mingw-gcc'/
+no concurrency group|no concurrency group|/^concurrency:/,/^$/d
+a probe job shorter than probe.py's limits|yet probe.py may take 600 s|s/probe.py --timeout 180/probe.py --timeout 600/
+FAULTS
 
 echo "-- the Visual Studio presets: defined, and hidden on this host"
 # cmake --list-presets fails on a presets file it cannot read; the msvc presets

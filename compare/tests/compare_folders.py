@@ -43,20 +43,21 @@ def run(arguments, columns=None):
     return run_to_file(command + arguments, env=env)
 
 
-def slashes(text):
-    """Paths as a Windows build shows them, with / for its separators."""
-    return text.replace("\\x5C", "/").replace("\\", "/")
+def as_printed(path):
+    """A path as varnek-compare prints it: with / between folders on every
+    system, Windows too, where the test's own paths hold \\."""
+    return path.replace(os.sep, "/")
 
 
 def check_fleet(root, machines):
     status, out, err = run([root])
     checker.check(status == 1, f"the folder: exit status {status}, expected 1")
-    skipped = slashes(err.decode("ascii", "replace")).splitlines()
+    skipped = err.decode("ascii", "replace").splitlines()
     expected_skipped = [
-        f"varnek-compare: skipped {root}/README.txt: line 1: not a varnek1, varnek2 or varnek2w "
+        f"varnek-compare: skipped {as_printed(root)}/README.txt: line 1: not a varnek1, varnek2 or varnek2w "
         f"report: expected \"sizeof(LOGCOLORSPACE): 328\" or \"type: %lu\", "
         f"found \"Reports from the lab, collected in December.\"",
-        f"varnek-compare: skipped {root}/loose/broken_about.txt: not an about file: no line gives "
+        f"varnek-compare: skipped {as_printed(root)}/loose/broken_about.txt: not an about file: no line gives "
         f"the computer, the Windows version, the architecture or the probes' build"]
     checker.check(skipped == expected_skipped,
                   f"the folder: stderr {skipped}, expected {expected_skipped}")
@@ -141,9 +142,9 @@ def check_statuses(root, machines):
     # A named file that is no report: 2, one line, nothing else written.
     page = os.path.join(root, os.pardir, "page.html")
     status, out, err = run(["--html", page, root, os.path.join(root, "README.txt")])
-    lines = slashes(err.decode("ascii", "replace")).splitlines()
+    lines = err.decode("ascii", "replace").splitlines()
     checker.check(status == 2 and out == b"" and len(lines) == 1 and not os.path.exists(page)
-                  and lines[0].startswith(f"varnek-compare: {root}/README.txt: line 1: not a "),
+                  and lines[0].startswith(f"varnek-compare: {as_printed(root)}/README.txt: line 1: not a "),
                   f"a named README: status {status}, stdout {out[:100]!r}, stderr {lines}")
 
     # Too few reports: bad use.

@@ -27,7 +27,7 @@ def parse_text(out):
     """varnek-compare's text output as a list of tables, one per probe, each a dict:
     title, members ({column head: [member lines]}), cut (the heads of the columns
     of a report cut short), heads (the column heads in order), rows ({key: (marked, {head: cell})}, the blocks joined), blocks (how
-    many) and summary."""
+    many), summary and notes (the lines after the summary)."""
     lines = out.decode("ascii").replace("\r\n", "\n").split("\n")  # CR LF from Windows builds
     tables = []
     at = 0
@@ -72,6 +72,10 @@ def parse_text(out):
                 marked, cells = table["rows"].get(parts[0], (line.startswith("* "), {}))
                 cells.update(zip(heads, parts[1:]))
                 table["rows"][parts[0]] = (marked, cells)
+        table["notes"] = []  # lines after the summary, before the next table
+        while at < len(lines) and lines[at]:
+            table["notes"].append(lines[at])
+            at += 1
     return tables
 
 

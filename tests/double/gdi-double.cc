@@ -227,7 +227,7 @@ int probedCall(const char *function, const std::string &handle, const void *reco
       std::vector<unsigned char> bytes;
       for (std::uint16_t unit : actions.name) {
         bytes.push_back(static_cast<unsigned char>(unit));
-        if (sizeof(Unit) == 2) bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        if constexpr (sizeof(Unit) == 2) bytes.push_back(static_cast<unsigned char>(unit >> 8));
       }
       if (actions.name.size() <= 260) storeBytes(target + 68, bytes.data(), bytes.size());
     }

@@ -39,7 +39,17 @@ void printWith(const char *format, const Argument *next, const Argument *end, Do
       }
     }
   }
+  // The formats come from the command line: this program exists to print
+  // whatever a test asks, so no format here is known when it is compiled.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#endif
   report_printf(format, done...);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 Argument parse(const char *text) {

@@ -18,6 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from harness import Checker, first_difference, run_double, run_to_file, split_command  # noqa: E402
+from platform_facts import exception_status  # noqa: E402
 
 AV = 0xC0000005
 
@@ -70,10 +71,9 @@ def group_faults(checker, debugger, probe):
 def group_ends(checker, debugger, probe):
     for what, script, code in ENDS:
         status, _, err, log = run_debugged(debugger, probe, script)
-        checker.check(status in (code, code & 0xFF),
+        checker.check(status == exception_status(code),
                       f"{what}: exit status {status}, expected the exception code {code:#x}")
-        foreign = [line for line in err.splitlines() if not line.startswith(b"wine: ")]
-        checker.check(not foreign, f"{what}: stderr holds {err[:200]!r}")
+        checker.check(err == b"", f"{what}: stderr holds {err[:200]!r}")
         checker.lines(log, [f"first chance {code:08X}", f"second chance {code:08X}", f"exit {code:08X}"],
                       f"{what}: the debugger's log")
 

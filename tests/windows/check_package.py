@@ -1,13 +1,18 @@
 """Makes the build's package with cpack, into a scratch directory, and checks
 the ZIP: its name; one folder named like it holding exactly the three
-programs, README.txt, collect.cmd, LICENSE.txt and THIRD-PARTY-NOTICES.txt;
-the texts with Windows line ends, the licence the project's; and each program
-as check_exe.py checks the built ones (the packaged ones are stripped).
+probes, varnek-facts.exe, varnek-compare.exe, README.txt, collect.cmd,
+LICENSE.txt and THIRD-PARTY-NOTICES.txt; the texts with Windows line ends, the
+licence the project's; and each program as check_exe.py checks the built ones
+(the packaged ones are stripped), the two tools with the DLLs they may import;
+where the build's oldest Windows is XP, that no program imports from KERNEL32.dll
+a function XP lacks, which would keep it from starting there.
 
 usage: check_package.py BUILD_DIR PACKAGE_NAME LICENSE_FILE NOTICE_TEXT
-                        --dump TOOL --dlls ... --subsystem ... --version ..."""
+                        --dump TOOL --dlls ... --subsystem ... --version ...
+                        --facts-dlls ... --compare-dlls ..."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,8 +22,30 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from harness import Checker  # noqa: E402
 from check_exe import add_program_options, check_program  # noqa: E402
 
-PROGRAMS = ["varnek1.exe", "varnek2.exe", "varnek2w.exe"]
+PROBES = ["varnek1.exe", "varnek2.exe", "varnek2w.exe"]
+TOOLS = ["varnek-facts.exe", "varnek-compare.exe"]
 TEXTS = ["README.txt", "collect.cmd", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
+
+# kernel32 functions of Vista and later that the MinGW-w64 runtime libraries
+# are known to import (winpthreads: GetTickCount64).
+AFTER_XP = {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive", "InitializeConditionVariable",
+            "GetFinalPathNameByHandleW", "CreateSymbolicLinkW", "GetFileInformationByHandleEx"}
+
+
+def kernel32_imports(dump_tool, program):
+    """The functions a program imports from KERNEL32.dll, as objdump -p lists them
+    (GNU objdump with each one's address first, llvm-objdump without)."""
+    output = subprocess.run([dump_tool, "-p", program], capture_output=True, text=True, check=True).stdout
+    names, inside = [], False
+    for line in output.splitlines():
+        if "DLL Name:" in line:
+            inside = line.split("DLL Name:")[1].strip().lower() == "kernel32.dll"
+        elif inside:
+            found = re.match(r"\s+(?:[0-9a-f]+\s+)?\d+\s+(\w+)$", line)  # GNU: vma, hint, name
+            if found:
+                names.append(found.group(1))
+    return names
+
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("build")
@@ -26,6 +53,8 @@ arguments.add_argument("name")
 arguments.add_argument("licence")
 arguments.add_argument("notice_text", help="a text the notices must hold")
 add_program_options(arguments)
+arguments.add_argument("--facts-dlls", required=True)
+arguments.add_argument("--compare-dlls", required=True)
 options = arguments.parse_args()
 
 checker = Checker(options.name)
@@ -37,7 +66,7 @@ with tempfile.TemporaryDirectory() as work:
     if zips == [options.name + ".zip"]:
         with zipfile.ZipFile(os.path.join(work, zips[0])) as archive:
             names = sorted(archive.namelist())
-            expected = sorted(f"{options.name}/{name}" for name in PROGRAMS + TEXTS)
+            expected = sorted(f"{options.name}/{name}" for name in PROBES + TOOLS + TEXTS)
             checker.check(names == expected, f"the ZIP holds {names}, expected {expected}")
             archive.extractall(work)
         folder = os.path.join(work, options.name)
@@ -55,9 +84,19 @@ with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"), "rb") as f:
             checker.check(options.notice_text.encode() in f.read(),
                           f"THIRD-PARTY-NOTICES.txt lacks {options.notice_text!r}")
-        for program in PROGRAMS:
+        if float(options.subsystem) < 6.0:
+            # Windows XP: a program that imports what its kernel32 lacks does not start.
+            for program in PROBES + TOOLS:
+                path = os.path.join(folder, program)
+                if os.path.exists(path):
+                    imported = kernel32_imports(options.dump, path)
+                    checker.check(imported, f"{program}: no imports from KERNEL32.dll read")
+                    late = sorted(set(imported) & AFTER_XP)
+                    checker.check(not late, f"{program} imports {late}, which Windows XP lacks")
+        dlls = dict.fromkeys(PROBES, options.dlls)
+        dlls.update({"varnek-facts.exe": options.facts_dlls, "varnek-compare.exe": options.compare_dlls})
+        for program, allowed in dlls.items():
             path = os.path.join(folder, program)
             if os.path.exists(path):
-                check_program(checker, path, options.dump, options.dlls, options.subsystem,
-                              options.version)
+                check_program(checker, path, options.dump, allowed, options.subsystem, options.version)
 checker.finish()

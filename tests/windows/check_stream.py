@@ -19,14 +19,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from harness import (Checker, require_pty, run_stdout_closed, run_to_file,  # noqa: E402
-                     run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty, split_command)
+from harness import (Checker, program_stderr, require_pty, run_stdout_closed,  # noqa: E402
+                     run_to_file, run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty,
+                     split_command)
 
 
 def run_to_null(command):
     done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, check=False)
-    return done.returncode, b"", done.stderr
+    return done.returncode, b"", program_stderr(command, done.stderr)
 
 
 OUTPUTS = {

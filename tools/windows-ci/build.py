@@ -1,6 +1,7 @@
-"""Builds, tests and packs each preset given, in order, by its CMake workflow
-(configure, build, ctest, cpack), as .ci/run does, and names the ZIP each
-made in build/PRESET/package/. Stops at the first that fails.
+"""Builds, tests and packs each preset given, in order (configure, build,
+ctest, cpack), as .ci/run does (.ci/preset.py: warnings are errors, and a
+failed test runs once more only where it shows Wine's own signature), and
+names the ZIP each made in build/PRESET/package/. Stops at the first that fails.
 
 A preset this checkout does not have is reported as skipped, with that
 reason, so that a job may name a preset that another branch is bringing.
@@ -37,8 +38,9 @@ def main():
             if os.environ.get("GITHUB_ACTIONS"):
                 print(f"::warning::{preset} skipped: {reason}", flush=True)
             continue
-        print(f"== cmake --workflow --preset {preset}", flush=True)
-        if subprocess.run(["cmake", "--workflow", "--preset", preset], cwd=ROOT, check=False).returncode:
+        print(f"== .ci/preset.py {preset}", flush=True)
+        if subprocess.run([sys.executable, os.path.join(ROOT, ".ci", "preset.py"), preset], cwd=ROOT,
+                          check=False).returncode:
             print(f"== {preset}: FAILED", file=sys.stderr)
             sys.exit(1)
         zips = glob.glob(os.path.join(ROOT, "build", preset, "package", "*.zip"))

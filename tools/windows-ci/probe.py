@@ -18,8 +18,10 @@ the code's low byte, which cannot be told from an exit status.)
 usage: probe.py [--wine ARCH=RUNNER]... [--skip ARCH=REASON]... [--results FILE]
                 [--summary FILE] [--timeout SECONDS] REPORTS ZIP|FOLDER...
 ARCH is x86_64, x86 or arm64, as in the ZIPs' names. A FOLDER gives every ZIP
-in it and its subfolders. --results writes what happened to each ZIP as JSON;
---summary appends it as a Markdown table (by default to $GITHUB_STEP_SUMMARY).
+in it and its subfolders. A ZIP's collect.cmd that has not finished after
+--timeout seconds (600) is ended, with every program it started, and fails.
+--results writes what happened to each ZIP as JSON; --summary appends it as a
+Markdown table (by default to $GITHUB_STEP_SUMMARY).
 Exit status: 0 every ZIP ran or was skipped, 1 a run failed, 2 bad use."""
 import argparse
 import glob
@@ -27,6 +29,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -83,6 +86,37 @@ def collect_command(collect, out, runner):
         # cmd /s /c takes the rest of the line as it is, inner quotes included.
         return f'cmd.exe /d /s /c ""{os.path.abspath(collect)}" "{os.path.abspath(out)}""'
     return runner + ["cmd", "/c", windows_path(collect), windows_path(out)]
+
+
+def run_limited(command, timeout, work):
+    """Runs command with its output into files in the folder work. Returns
+    (exit status, stdout, stderr), the status None when the run did not end
+    within timeout seconds: then it is ended, and every process it started
+    with it. No pipe is read, so a program that hangs and holds the output
+    open cannot keep this waiting (on Windows, subprocess's own timeout waits
+    for the pipes to close)."""
+    paths = os.path.join(work, "collect.out"), os.path.join(work, "collect.err")
+    with open(paths[0], "wb") as out, open(paths[1], "wb") as err:
+        if os.name == "nt":
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        else:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                       start_new_session=True)
+        try:
+            status = process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            status = None
+            if os.name == "nt":
+                subprocess.run(["taskkill", "/F", "/T", "/PID", str(process.pid)], capture_output=True,
+                               check=False)
+            else:
+                os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+    outputs = []
+    for path in paths:
+        with open(path, "rb") as f:
+            outputs.append(f.read())
+    return status, outputs[0], outputs[1]
 
 
 def find_zips(paths):
@@ -164,21 +198,19 @@ def probe_zip(path, reports, runners, skips, timeout, work):
         return result
     os.makedirs(out)
     try:
-        done = subprocess.run(collect_command(collects[0], out, runners[arch]), stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=timeout, check=False)
-    except subprocess.TimeoutExpired:
-        result["reason"] = f"collect.cmd did not finish within {timeout} s"
-        return result
+        status, stdout, stderr = run_limited(collect_command(collects[0], out, runners[arch]), timeout, work)
     except OSError as error:
         result["reason"] = f"collect.cmd cannot be started: {error}"
         return result
-    for line in done.stdout.decode("latin-1").splitlines():
+    for line in stdout.decode("latin-1").splitlines():
         print(f"    {line}")
     files = sorted(os.listdir(out))
-    problems, result["notes"] = judge(files, out, build)
-    if done.returncode != 0:
-        problems.insert(0, f"collect.cmd ended with status {done.returncode}: "
-                           f"{done.stderr.decode('latin-1').strip()[:300]!r}")
+    if status is None:
+        problems = [f"collect.cmd did not finish within {timeout} s; it was ended, with every program it started"]
+    else:
+        problems, result["notes"] = judge(files, out, build)
+    if status:
+        problems.insert(0, f"collect.cmd ended with status {status}: {stderr.decode('latin-1').strip()[:300]!r}")
     taken = [name for name in files if os.path.exists(os.path.join(reports, name))]
     if taken:
         problems.append(f"already in {reports}: {taken}")

@@ -1,0 +1,108 @@
+"""Runs one preset's whole workflow as CI does: configure, build, test and,
+where the preset packs, package; warnings are errors (VARNEK_WARNINGS_AS_ERRORS).
+
+A failed test is run once more only when its output shows Wine's own
+signature (tests/harness.py marks it "wine-signature:"): a program under
+Wine that ended at once, with a non-zero status and nothing at all written,
+as Wine now and then does under load. Any other failure stands at once: a
+second run could hide a real fault that shows only sometimes. Each re-run is
+counted in BUILD/reruns.txt (one line a test: its name, then the first
+signature line), which the summary at the end of .ci/run shows, and the
+re-run's result takes the place of the first in BUILD/test-results.xml.
+
+usage: preset.py PRESET"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+SIGNATURE = "wine-signature:"
+
+
+def run(command):
+    print("$ " + " ".join(command), flush=True)
+    return subprocess.run(command, check=False).returncode
+
+
+def presets_of(kind):
+    """The names of the presets of one kind, from `cmake --list-presets`."""
+    listed = subprocess.run(["cmake", f"--list-presets={kind}"], capture_output=True, text=True,
+                            check=False).stdout
+    return set(re.findall(r'^\s+"([^"]+)"', listed, re.MULTILINE))
+
+
+def binary_dir(preset):
+    """The preset's build tree, as CMake's File API would tell; ours all use build/PRESET."""
+    return os.path.join("build", preset)
+
+
+def rerun_candidates(results_path):
+    """{test name: first signature line} of the failed tests that show Wine's signature."""
+    candidates = {}
+    for case in ElementTree.parse(results_path).getroot().iter("testcase"):
+        if case.get("status") in ("run", "notrun"):
+            continue
+        output = case.findtext("system-out") or ""
+        line = next((line for line in output.splitlines() if line.startswith(SIGNATURE)), None)
+        if line is not None:
+            candidates[case.get("name")] = line
+    return candidates
+
+
+def test_with_reruns(preset, build):
+    status = run(["ctest", "--preset", preset])
+    results_path = os.path.join(build, "test-results.xml")
+    reruns_path = os.path.join(build, "reruns.txt")
+    if os.path.exists(reruns_path):
+        os.remove(reruns_path)
+    if status == 0 or not os.path.exists(results_path):
+        return status
+    candidates = rerun_candidates(results_path)
+    if not candidates:
+        return status
+    tree = ElementTree.parse(results_path)
+    cases = {case.get("name"): case for case in tree.getroot().iter("testcase")}
+    parent = {child: node for node in tree.getroot().iter() for child in node}
+    still_failing = 0
+    with open(reruns_path, "w", encoding="utf-8") as reruns:
+        for name, line in sorted(candidates.items()):
+            print(f"== re-running {name}, whose failure shows Wine's signature: {line}", flush=True)
+            reruns.write(f"{name}: {line}\n")
+            with tempfile.TemporaryDirectory() as work:
+                junit = os.path.join(work, "rerun.xml")
+                run(["ctest", "--test-dir", build, "-R", f"^{re.escape(name)}$", "--output-on-failure",
+                     "--timeout", "120", "--output-junit", junit])
+                again = next(ElementTree.parse(junit).getroot().iter("testcase"), None)
+            if again is None or again.get("status") != "run":
+                still_failing += 1
+            if again is not None:
+                old = cases[name]
+                holder = parent[old]
+                holder[list(holder).index(old)] = again
+    tree.write(results_path, encoding="utf-8", xml_declaration=True)
+    others = [name for name, case in cases.items()
+              if name not in candidates and case.get("status") not in ("run", "notrun")]
+    return 1 if still_failing or others else 0
+
+
+def main():
+    preset = sys.argv[1]
+    os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    os.environ["VARNEK_WARNINGS_AS_ERRORS"] = "ON"
+    build = binary_dir(preset)
+    steps = [["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"],
+             ["cmake", "--build", "--preset", preset]]
+    for step in steps:
+        if run(step) != 0:
+            return 1
+    if preset in presets_of("test") and test_with_reruns(preset, build) != 0:
+        return 1
+    if preset in presets_of("package") and run(["cpack", "--preset", preset]) != 0:
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

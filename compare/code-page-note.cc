@@ -1,0 +1,33 @@
+#include "code-page-note.h"
+
+#include <map>
+
+std::string codePageNote(const Comparison &comparison) {
+  if (comparison.kind != ReportKind::varnek2w || comparison.differing == 0) {
+    return "";
+  }
+  // Each code page with the heads of its columns, in column order.
+  std::map<std::string, std::string> columnsOf;
+  for (const Column &column : comparison.columns) {
+    std::map<std::string, bool> inColumn;
+    for (const Member *each : column.members) {
+      const Member &member = *each;
+      inColumn[member.ansiCodePage.empty() ? "not recorded" : member.ansiCodePage] = true;
+    }
+    for (const auto &page : inColumn) {
+      std::string &heads = columnsOf[page.first];
+      heads += (heads.empty() ? "" : ", ") + column.head;
+    }
+  }
+  const std::size_t known = columnsOf.size() - columnsOf.count("not recorded");
+  if (known < 2) {
+    return "";
+  }
+  std::string pages;
+  for (const auto &page : columnsOf) {
+    pages += (pages.empty() ? "" : "; ") + page.first + " in " + page.second;
+  }
+  return "The ANSI code pages differ too: " + pages +
+         ". varnek2w prints lcsFilename converted to the ANSI code page, so its file-name lines "
+         "may differ for that alone.";
+}
