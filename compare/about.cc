@@ -234,6 +234,10 @@ std::string aboutLabel(const About &about) {
   return label;
 }
 
+std::string aboutSystem(const About &about) { return systemPart(about); }
+
+std::string aboutArchitecture(const About &about) { return architecturePart(about); }
+
 int compareAbouts(const About &a, const About &b) {
   const bool compatibleA = isCompatibleSystem(a);
   const bool compatibleB = isCompatibleSystem(b);

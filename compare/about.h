@@ -44,6 +44,13 @@ bool readAbout(std::string_view bytes, About &about);
 // or "Wine 8.0 (as Windows 6.1.7601) AMD64 x86_64-mingw-gcc ANSI 1252 OEM 437 VM".
 std::string aboutLabel(const About &about);
 
+// The parts of the label that tell the platform: the system and its version
+// ("Windows 11 Pro 23H2 10.0.22631.4460", "Wine 8.0 (as Windows 6.1.7601)",
+// "10.0.19045.3803" without varnek-facts' lines) and the architecture
+// ("ARM64 (x64 emulated)"); empty when not known.
+std::string aboutSystem(const About &about);
+std::string aboutArchitecture(const About &about);
+
 // The order of columns: Windows first, by version, then each compatible
 // system (Wine...) by its own version; about files without varnek-facts'
 // lines count as Windows, by the version `ver` gave. Then architecture,

@@ -72,10 +72,11 @@ void countPlatforms(Comparison &comparison, std::vector<Column> &columns) {
         std::array<std::string, 3> names = {"unknown", "unknown", "unknown"};
         if (member->about) {
           const About &about = *member->about;
-          const std::string *facts[] = {&about.windowsVersion, &about.architecture, &about.build};
+          const std::array<std::string, 3> facts = {aboutSystem(about), aboutArchitecture(about),
+                                                    about.build};
           for (std::size_t n = 0; n < names.size(); ++n) {
-            if (!facts[n]->empty()) {
-              names[n] = *facts[n];
+            if (!facts[n].empty()) {
+              names[n] = facts[n];
             }
           }
         }

@@ -125,9 +125,10 @@ struct AnswerGroup {
 // A row's answers, the most common first (equally common ones in column order).
 std::vector<AnswerGroup> answerGroups(const Comparison &comparison, std::size_t r);
 
-// How many of a group's reports come from each Windows version, architecture
-// and build of the probes, the most first; reports without an about file, or
-// whose about file does not say, count as "unknown".
+// How many of a group's reports come from each system and version (as the
+// labels give them), architecture and build of the probes, the most first;
+// reports without an about file, or whose about file does not say, count as
+// "unknown".
 struct Tally {
   std::string name;
   std::size_t reports = 0;

@@ -155,7 +155,7 @@ void writeTextByCase(std::ostream &out, const Comparison &comparison, std::size_
   out << viewTitle(comparison) << "; * marks a " << rowNoun(kind, 1) << " that differs\n"
       << "each answer: how many reports give it, "
       << (hasNotes ? "ret LastError lcsSize or SEH, " : "its values, ")
-      << "and, but for the most common, their Windows versions, architectures and builds\n";
+      << "and, but for the most common, their systems, architectures and builds\n";
   std::vector<std::vector<AnswerGroup>> groups;
   std::size_t countWidth = std::string("reports").size();
   std::size_t answerWidth = std::string("answer").size();

@@ -174,6 +174,36 @@ def check_small(root):
     check_json_against_columns(result, columns)
 
 
+def check_systems(root):
+    """The platforms as the labels name them, from about files that say what
+    the system is: the Windows 11 on ARM64 and the Wine 8 machines answer as
+    the guarded fixture, the five others as the stand-in."""
+    folder = os.path.join(root, "systems")
+    differing = {"SURFACE_10.0.22631.4460_ARM64_x86_64-mingw-gcc",
+                 "VM_6.1.7601_AMD64_x86_64-mingw-gcc"}
+    stems = sorted(name[:-len("_about.txt")] for name in
+                   os.listdir(os.path.join(options.fixtures, "systems")) if name.endswith("_about.txt"))
+    standin = read(options.expected, "varnek1-standin.txt")
+    guarded = read(options.fixtures, "varnek1-guarded.txt")
+    for number, stem in enumerate(stems):
+        place = os.path.join(folder, f"machine{number}")
+        os.makedirs(place)
+        with open(os.path.join(place, f"{stem}_about.txt"), "wb") as f:
+            f.write(read(os.path.join(options.fixtures, "systems"), f"{stem}_about.txt"))
+        with open(os.path.join(place, f"{stem}_varnek1.txt"), "wb") as f:
+            f.write(guarded if stem in differing else standin)
+    status, out, _ = run(["--by-case", folder])
+    cases = parse_cases(out)
+    rows = cases[0]["rows"] if cases else {}
+    expected = [(len(stems) - 2, "1 123456 328", None),
+                (2, "0 87 -825307442",
+                 "on Windows 11 Pro 23H2 10.0.22631.4460 1, Wine 8.0 (as Windows 6.1.7601) 1; "
+                 "AMD64 1, ARM64 (x64 emulated) 1; x86_64-mingw-gcc 2")]
+    checker.check(status == 1 and differing <= set(stems) and
+                  rows.get("[1,1,3]", (None, None))[1] == expected,
+                  f"systems by case, [1,1,3]: {rows.get('[1,1,3]')}, expected {expected}")
+
+
 def check_choice(root):
     """The columns while they fit; past 200 reports, or three blocks, by case."""
     standin = read(options.expected, "varnek2-standin.txt")
@@ -230,6 +260,7 @@ def check_fleet(root):
 checker_root = tempfile.mkdtemp(prefix="varnek-compare-by-case-")
 try:
     check_small(checker_root)
+    check_systems(checker_root)
     check_choice(checker_root)
     check_fleet(checker_root)
 finally:
