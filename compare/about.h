@@ -57,6 +57,19 @@ std::string aboutArchitecture(const About &about);
 // build, code pages and computer. Negative, zero or positive, as for strcmp.
 int compareAbouts(const About &a, const About &b);
 
+// The same order with each about file's keys made once, for sorting many;
+// it points into the about file, which must outlive it.
+struct AboutOrder {
+  bool compatible = false;
+  std::string system;                        // lower case; compatible systems only
+  std::string_view wineVersion;              // compatible systems only
+  std::string version;                       // the system's own
+  std::array<std::string, 2> architectures;  // lower case: native, process
+  std::array<std::string_view, 4> more;      // build, code pages, computer
+};
+AboutOrder aboutOrder(const About &about);
+int compareOrders(const AboutOrder &a, const AboutOrder &b);
+
 // Windows versions in numeric order, part by part: 5.1 before 6.1 before
 // 10.0.19045 before 10.0.22631; a version before its own longer forms
 // (10.0 before 10.0.19045). Negative, zero or positive, as for strcmp.

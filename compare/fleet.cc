@@ -308,16 +308,26 @@ std::vector<std::size_t> ranks(const std::deque<Member> &found) {
       abouts.push_back(report.about.get());
     }
   }
-  std::sort(abouts.begin(), abouts.end(),
-            [](const About *a, const About *b) { return compareAbouts(*a, *b) < 0; });
+  std::vector<AboutOrder> orders;
+  orders.reserve(abouts.size());
+  for (const About *about : abouts) {
+    orders.push_back(aboutOrder(*about));
+  }
+  std::vector<std::size_t> sorted(abouts.size());
+  for (std::size_t n = 0; n < sorted.size(); ++n) {
+    sorted[n] = n;
+  }
+  std::sort(sorted.begin(), sorted.end(), [&orders](std::size_t a, std::size_t b) {
+    return compareOrders(orders[a], orders[b]) < 0;
+  });
   // About files in the same place of the order share a rank.
   std::unordered_map<const About *, std::size_t> aboutRank;
   std::size_t ranked = 0;
-  for (std::size_t n = 0; n < abouts.size(); ++n) {
-    if (n > 0 && compareAbouts(*abouts[n - 1], *abouts[n]) != 0) {
+  for (std::size_t n = 0; n < sorted.size(); ++n) {
+    if (n > 0 && compareOrders(orders[sorted[n - 1]], orders[sorted[n]]) != 0) {
       ++ranked;
     }
-    aboutRank.emplace(abouts[n], ranked);
+    aboutRank.emplace(abouts[sorted[n]], ranked);
   }
   std::vector<std::pair<std::size_t, std::size_t>> keys;  // rank (past all: none), order
   keys.reserve(found.size());
