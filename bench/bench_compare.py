@@ -1,17 +1,31 @@
-"""The compare benchmark: varnek-compare over a folder of 100 and of 1,000
-generated reports, as collect.cmd leaves them (a folder per machine, its
-reports and its about file), a mix of the three probes with a few behaviours
-each and some reports cut short. Each run writes the HTML page as well as the
-text (to /dev/null); grouped (the default) and with --all.
+"""The compare benchmark: varnek-compare over generated fleets of 3,000 and
+30,000 reports (compare/tests/many_reports.py: a folder per machine with its
+three reports and its about file, 50 Windows builds, about 2 in 3 machines
+answering alike, the rest differing in one or two cases of varnek1, about 1
+report in 20 cut short at a place of its own), beside the floor: a Python
+process that reads every file of the fleet once and does nothing else.
 
-For each size it prints the wall time (the median of 7 runs, measured around
-the whole process, the two sizes run in turn) and the peak resident memory
-(/usr/bin/time, the median of 7 runs), and for each mode the ratio of the two
-times (the median of the 7 pairs' ratios). Target: the time for 1,000 reports
-at most 12 times that for 100 (it grows linearly). Exits 1 when it is missed.
-The absolute times are printed, not checked: they depend on the machine.
+Two modes: the text alone (to /dev/null; the view by case, which
+varnek-compare chooses at these sizes), and the text with the HTML page and
+the JSON. For each size and mode it prints the wall time of the whole
+process and of the floor's (medians of RUNS runs, each run of varnek-compare
+followed by one of the floor, so that whatever else the machine does weighs
+on both alike), their ratio (the median of the runs' ratios), and the peak
+resident memory (/usr/bin/time, the median of the runs); then, per mode, how
+time and memory grow from 3,000 reports to 30,000.
 
-usage: bench_compare.py VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
+Targets, at 30,000 reports: the time of the text alone at most TIME_TARGET
+times the floor's (with the page and the JSON the ratio is printed: writing
+13 MB more is not reading); and the peak memory grown from 3,000 reports by at most
+MEMORY_PER_REPORT_TARGET bytes for each report added. Each distinct answer
+is kept once, whatever the number of reports that give it; what a report
+adds is its member record (its path, its label, its share of its machine's
+about file), which the lists of reports, the page and the JSON name, not its
+answers (a varnek1 report is 5 KB). Exits 1 when a target is missed. The
+absolute times are printed, not checked: they depend on the machine.
+
+usage: bench_compare.py [--runs N] VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
+import argparse
 import os
 import shutil
 import statistics
@@ -22,67 +36,14 @@ import time
 
 from bench import machine
 
-SIZES = (100, 1000)
-RUNS = 7
-RATIO_TARGET = 12.0
-MODES = (("grouped", []), ("--all", ["--all"]))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compare", "tests"))
+import many_reports  # noqa: E402
 
-VERSIONS = [("5.1.2600", "x86"), ("6.1.7601", "AMD64"), ("6.3.9600", "AMD64"),
-            ("10.0.19045.3803", "AMD64"), ("10.0.22631.2861", "AMD64"),
-            ("10.0.22631.2861", "ARM64")]
-BUILDS = ["x86_64-mingw-gcc", "x86-mingw-gcc", "x86_64-mingw-clang"]
-
-
-def read(folder, name):
-    with open(os.path.join(folder, name), "rb") as f:
-        return f.read()
-
-
-def behaviours(expected, fixtures):
-    """A few answers per probe: the stand-in's, edited ones, and raw bytes."""
-    standin1 = read(expected, "varnek1-standin.txt")
-    standin2 = read(expected, "varnek2-standin.txt")
-    standin2w = read(expected, "varnek2w-standin.txt")
-    return {
-        "varnek1": [standin1, read(fixtures, "varnek1-guarded.txt"),
-                    standin1.replace(b"ret:1, LastError:123456, log.lcsSize:328",
-                                     b"ret:0, LastError:87, log.lcsSize:-825307442"),
-                    standin1.replace(b"\r\n", b"\n")],
-        "varnek2": [standin2, read(fixtures, "varnek2-untouched.txt"),
-                    standin2.replace(b"compare:222", b"compare:0")],
-        "varnek2w": [standin2w, standin2w.replace(b"type: 14", b"type: 0")],
-    }
-
-
-def about(computer, version, architecture, build):
-    lines = [f"computer: {computer}", f"windows: Microsoft Windows [Version {version}]",
-             f"windows version: {version}", f"architecture: {architecture}",
-             f"probes: varnek 1.0.0, {build}", "exit status: varnek1 0, varnek2 0, varnek2w 0",
-             "collected: Tue 12/12/2023 12:37:00.00"]
-    return "".join(line + "\r\n" for line in lines).encode("ascii")
-
-
-def generate(folder, count, answers):
-    """count reports: machine m gets the probes in turn, so that the three
-    probes share them; one machine in 20 has its report cut short."""
-    probes = ("varnek1", "varnek2", "varnek2w")
-    for n in range(count):
-        machine, probe = divmod(n, 3)
-        version, architecture = VERSIONS[machine % len(VERSIONS)]
-        build = BUILDS[machine % len(BUILDS)]
-        computer = f"LAB{machine:04d}"
-        place = os.path.join(folder, f"machine{machine:04d}")
-        stem = os.path.join(place, f"{computer}_{version}_{architecture}_{build}")
-        if probe == 0:
-            os.makedirs(place)
-            with open(f"{stem}_about.txt", "wb") as f:
-                f.write(about(computer, version, architecture, build))
-        choices = answers[probes[probe]]
-        report = choices[(machine // 7 + probe) % len(choices)]
-        if machine % 20 == 19:
-            report = report[:len(report) * (machine % 17 + 2) // 20]
-        with open(f"{stem}_{probes[probe]}.txt", "wb") as f:
-            f.write(report)
+SIZES = (3000, 30000)
+TIME_TARGET = 2.0
+MEMORY_PER_REPORT_TARGET = 1024
+FLOOR = ("import sys; sys.path.insert(0, sys.argv[1]); import many_reports; "
+         "many_reports.read_every_file(sys.argv[2])")
 
 
 def run(command):
@@ -94,60 +55,79 @@ def run(command):
         sys.exit(f"bench: {' '.join(command)} ended with status {done.returncode}")
 
 
-def wall_time(command):
-    start = time.perf_counter()
-    run(command)
-    return time.perf_counter() - start
-
-
-def peak_memory_kib(command):
-    """By /usr/bin/time: a small parent, whose pages its child does not inherit."""
+def timed(command):
+    """The wall time and peak resident memory (KiB) of one run, by /usr/bin/time:
+    a small parent, whose pages its child does not inherit."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".time") as log:
+        start = time.perf_counter()
         run(["/usr/bin/time", "-f", "%M", "-o", log.name] + command)
-        return int(log.read().split()[-1])
+        elapsed = time.perf_counter() - start
+        return elapsed, int(log.read().split()[-1])
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    program, expected, fixtures = sys.argv[1:]
-    answers = behaviours(expected, fixtures)
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("program")
+    parser.add_argument("expected")
+    parser.add_argument("fixtures")
+    options = parser.parse_args()
     root = tempfile.mkdtemp(prefix="varnek-bench-compare-")
     try:
         print(f"machine: {machine()}")
-        print(f"varnek-compare [--all] --html PAGE FOLDER > /dev/null; median of {RUNS} runs; "
-              f"target: time for {SIZES[1]:,} reports <= {RATIO_TARGET:g} x time for {SIZES[0]:,}")
-        print()
-        header = f"{'mode':8} {'reports':>7} {'files':>6} {'ms':>8} {'peak RSS KiB':>12} {'page KiB':>8}"
-        print(header)
-        print("-" * len(header))
+        print(f"varnek-compare [--html PAGE --json FILE] FOLDER > /dev/null beside the floor "
+              f"(Python reading every file once); median of {options.runs} runs; targets at "
+              f"{SIZES[1]:,} reports: time of the text <= {TIME_TARGET:g} x the floor's, peak memory grown "
+              f"from {SIZES[0]:,} reports by <= {MEMORY_PER_REPORT_TARGET:,} bytes a report")
         folders = {}
+        files = {}
         for size in SIZES:
             folders[size] = os.path.join(root, f"reports-{size}")
-            generate(folders[size], size, answers)
+            many_reports.make_fleet(folders[size], size, options.expected, options.fixtures)
+            files[size] = sum(len(names) for _, _, names in os.walk(folders[size]))
+        print()
+        header = (f"{'mode':13} {'reports':>7} {'files':>6} {'ms':>8} {'floor ms':>8} "
+                  f"{'ratio':>5} {'peak RSS KiB':>12} {'page KiB':>8} {'JSON KiB':>8}")
+        print(header)
+        print("-" * len(header))
+        floor_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "compare",
+                                    "tests")
+        page = os.path.join(root, "page.html")
+        result = os.path.join(root, "result.json")
         missed = []
-        for mode, options in MODES:
-            page = os.path.join(root, "page.html")
-            commands = {size: [program] + options + ["--html", page, folders[size]] for size in SIZES}
-            # The two sizes run in turn, so that whatever else the machine does
-            # weighs on both alike; the ratio is the median of the pairs'.
-            samples = {size: [] for size in SIZES}
-            for _ in range(RUNS):
-                for size in SIZES:
-                    samples[size].append(wall_time(commands[size]))
-            times = {size: statistics.median(samples[size]) for size in SIZES}
+        growth = []
+        for mode, extra in (("text", []), ("text+html+json", ["--html", page, "--json", result])):
+            measured = {}
             for size in SIZES:
-                run(commands[size])  # the page of this size, for its size below
-                peak = statistics.median_low(peak_memory_kib(commands[size]) for _ in range(RUNS))
-                files = sum(len(names) for _, _, names in os.walk(folders[size]))
-                print(f"{mode:8} {size:7,} {files:6,} {times[size] * 1000:8.1f} {peak:12,} "
-                      f"{os.path.getsize(page) // 1024:8,}")
-            ratio = statistics.median(large / small for small, large in
-                                      zip(samples[SIZES[0]], samples[SIZES[1]]))
-            print(f"{mode:8} ratio {SIZES[1]:,} / {SIZES[0]:,}: {ratio:.2f}"
-                  f"{'  MISSED' if ratio > RATIO_TARGET else ''}")
-            if ratio > RATIO_TARGET:
-                missed.append(f"{mode}: ratio {ratio:.2f} > {RATIO_TARGET:g}")
+                command = [options.program] + extra + [folders[size]]
+                floor = [sys.executable, "-c", FLOOR, floor_script, folders[size]]
+                runs = []
+                for _ in range(options.runs):
+                    spent, peak = timed(command)
+                    floor_spent, _ = timed(floor)
+                    runs.append((spent, floor_spent, peak))
+                spent = statistics.median(r[0] for r in runs)
+                floor_spent = statistics.median(r[1] for r in runs)
+                ratio = statistics.median(r[0] / r[1] for r in runs)
+                peak = statistics.median_low(r[2] for r in runs)
+                measured[size] = (spent, peak)
+                sizes = (f"{os.path.getsize(page) // 1024:8,} {os.path.getsize(result) // 1024:8,}"
+                         if extra else f"{'':8} {'':8}")
+                print(f"{mode:13} {size:7,} {files[size]:6,} {spent * 1000:8.0f} "
+                      f"{floor_spent * 1000:8.0f} {ratio:5.2f} {peak:12,} {sizes}")
+                if size == SIZES[-1] and not extra and ratio > TIME_TARGET:
+                    missed.append(f"{mode}: {size:,} reports take {ratio:.2f} x the floor's time")
+            time_growth = measured[SIZES[1]][0] / measured[SIZES[0]][0]
+            memory_growth = measured[SIZES[1]][1] / measured[SIZES[0]][1]
+            per_report = ((measured[SIZES[1]][1] - measured[SIZES[0]][1]) * 1024
+                          / (SIZES[1] - SIZES[0]))
+            growth.append(f"{mode:13} from {SIZES[0]:,} to {SIZES[1]:,} reports: time x "
+                          f"{time_growth:.1f}, peak memory x {memory_growth:.2f}, "
+                          f"{per_report:,.0f} bytes a report added")
+            if per_report > MEMORY_PER_REPORT_TARGET:
+                missed.append(f"{mode}: peak memory grows {per_report:,.0f} bytes a report")
+        print()
+        print("\n".join(growth))
         print()
         if missed:
             print("targets missed:\n  " + "\n  ".join(missed))

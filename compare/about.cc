@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -90,7 +91,7 @@ std::string ownVersion(const About &about) {
 }
 
 // Known versions first, in numeric order.
-int versionOrder(const std::string &a, const std::string &b) {
+int versionOrder(std::string_view a, std::string_view b) {
   if (a.empty() != b.empty()) {
     return a.empty() ? 1 : -1;
   }
@@ -191,7 +192,7 @@ bool readAbout(std::string_view bytes, About &about) {
       {"native architecture", &about.nativeArchitecture},
       {"process architecture", &about.processArchitecture},
   }};
-  for (const std::string &line : splitLines(bytes).lines) {
+  for (const std::string_view line : splitLines(bytes).lines) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) {
       continue;
@@ -234,35 +235,47 @@ std::string aboutLabel(const About &about) {
   return label;
 }
 
-int compareAbouts(const About &a, const About &b) {
-  const bool compatibleA = isCompatibleSystem(a);
-  const bool compatibleB = isCompatibleSystem(b);
-  if (compatibleA != compatibleB) {
-    return compatibleA ? 1 : -1;
+std::string aboutSystem(const About &about) { return systemPart(about); }
+
+std::string aboutArchitecture(const About &about) { return architecturePart(about); }
+
+AboutOrder aboutOrder(const About &about) {
+  AboutOrder order;
+  order.compatible = isCompatibleSystem(about);
+  if (order.compatible) {
+    order.system = lowered(about.system);
+    order.wineVersion = about.wineVersion;
+  }
+  order.version = ownVersion(about);
+  order.architectures = {
+      lowered(about.nativeArchitecture.empty() ? about.architecture : about.nativeArchitecture),
+      lowered(about.processArchitecture)};
+  order.more = {about.build, about.ansiCodePage, about.oemCodePage, about.computer};
+  return order;
+}
+
+int compareOrders(const AboutOrder &a, const AboutOrder &b) {
+  if (a.compatible != b.compatible) {
+    return a.compatible ? 1 : -1;
   }
   int order = 0;
-  if (compatibleA) {
-    order = lowered(a.system).compare(lowered(b.system));
+  if (a.compatible) {
+    order = a.system.compare(b.system);
     if (order == 0) {
       order = versionOrder(a.wineVersion, b.wineVersion);
     }
   }
   if (order == 0) {
-    order = versionOrder(ownVersion(a), ownVersion(b));
+    order = versionOrder(a.version, b.version);
   }
-  const auto keys = [](const About &about) {
-    return std::array<std::string, 6>{
-        lowered(about.nativeArchitecture.empty() ? about.architecture : about.nativeArchitecture),
-        lowered(about.processArchitecture),
-        about.build,
-        about.ansiCodePage,
-        about.oemCodePage,
-        about.computer};
-  };
-  if (order == 0 && keys(a) != keys(b)) {
-    order = keys(a) < keys(b) ? -1 : 1;
+  if (order == 0 && (a.architectures != b.architectures || a.more != b.more)) {
+    order = std::tie(a.architectures, a.more) < std::tie(b.architectures, b.more) ? -1 : 1;
   }
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int compareAbouts(const About &a, const About &b) {
+  return compareOrders(aboutOrder(a), aboutOrder(b));
 }
 
 int compareVersions(std::string_view a, std::string_view b) {

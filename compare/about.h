@@ -44,11 +44,31 @@ bool readAbout(std::string_view bytes, About &about);
 // or "Wine 8.0 (as Windows 6.1.7601) AMD64 x86_64-mingw-gcc ANSI 1252 OEM 437 VM".
 std::string aboutLabel(const About &about);
 
+// The parts of the label that tell the platform: the system and its version
+// ("Windows 11 Pro 23H2 10.0.22631.4460", "Wine 8.0 (as Windows 6.1.7601)",
+// "10.0.19045.3803" without varnek-facts' lines) and the architecture
+// ("ARM64 (x64 emulated)"); empty when not known.
+std::string aboutSystem(const About &about);
+std::string aboutArchitecture(const About &about);
+
 // The order of columns: Windows first, by version, then each compatible
 // system (Wine...) by its own version; about files without varnek-facts'
 // lines count as Windows, by the version `ver` gave. Then architecture,
 // build, code pages and computer. Negative, zero or positive, as for strcmp.
 int compareAbouts(const About &a, const About &b);
+
+// The same order with each about file's keys made once, for sorting many;
+// it points into the about file, which must outlive it.
+struct AboutOrder {
+  bool compatible = false;
+  std::string system;                        // lower case; compatible systems only
+  std::string_view wineVersion;              // compatible systems only
+  std::string version;                       // the system's own
+  std::array<std::string, 2> architectures;  // lower case: native, process
+  std::array<std::string_view, 4> more;      // build, code pages, computer
+};
+AboutOrder aboutOrder(const About &about);
+int compareOrders(const AboutOrder &a, const AboutOrder &b);
 
 // Windows versions in numeric order, part by part: 5.1 before 6.1 before
 // 10.0.19045 before 10.0.22631; a version before its own longer forms

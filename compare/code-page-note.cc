@@ -10,7 +10,8 @@ std::string codePageNote(const Comparison &comparison) {
   std::map<std::string, std::string> columnsOf;
   for (const Column &column : comparison.columns) {
     std::map<std::string, bool> inColumn;
-    for (const Member &member : column.members) {
+    for (const Member *each : column.members) {
+      const Member &member = *each;
       inColumn[member.ansiCodePage.empty() ? "not recorded" : member.ansiCodePage] = true;
     }
     for (const auto &page : inColumn) {

@@ -2,8 +2,8 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -11,28 +11,40 @@ bool sameAnswer(const Answer &a, const Answer &b) {
   return a.state == AnswerState::present && b.state == AnswerState::present && a.line == b.line;
 }
 
-// The answer most reports give: the first of equally common ones. Each column
-// counts as many reports as it has members.
-std::size_t usualAnswer(const std::vector<Answer> &answers, const std::vector<Column> &columns) {
-  std::unordered_map<std::string_view, std::size_t> counts;
-  for (std::size_t c = 0; c < answers.size(); ++c) {
-    if (answers[c].state == AnswerState::present) {
-      counts[answers[c].line] += columns[c].members.size();
-    }
-  }
-  std::size_t usual = 0;
-  std::size_t usualCount = 0;
-  for (std::size_t c = 0; c < answers.size(); ++c) {
-    const auto count = counts.find(answers[c].line);
-    if (answers[c].state == AnswerState::present && count->second > usualCount) {
-      usual = c;
-      usualCount = count->second;
-    }
-  }
-  return usual;
+}  // namespace
+
+AnswerTable answerTable(std::size_t rows) {
+  AnswerTable table;
+  table.rows.resize(rows);
+  return table;
 }
 
-}  // namespace
+std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answers) {
+  std::vector<std::uint32_t> cells(answers.size());
+  for (std::size_t r = 0; r < answers.size() && r < table.rows.size(); ++r) {
+    AnswerTable::Known &known = table.rows[r];
+    Answer &answer = answers[r];
+    const auto next = static_cast<std::uint32_t>(known.answers.size());
+    if (answer.state == AnswerState::missing) {
+      if (known.missing == AnswerTable::noAnswerYet) {
+        known.missing = next;
+        known.answers.push_back(std::move(answer));
+      }
+      cells[r] = known.missing;
+      continue;
+    }
+    auto &index = answer.state == AnswerState::present ? known.present : known.cutOff;
+    const auto found = index.find(answer.line);
+    if (found != index.end()) {
+      cells[r] = found->second;
+      continue;
+    }
+    known.answers.push_back(std::move(answer));
+    index.emplace(known.answers.back().line, next);
+    cells[r] = next;
+  }
+  return cells;
+}
 
 std::string columnHead(std::size_t index) {
   std::string head;
@@ -42,37 +54,103 @@ std::string columnHead(std::size_t index) {
   return head;
 }
 
-Comparison compareColumns(ReportKind kind, std::vector<Column> columns) {
+namespace {
+
+// Each column's members counted by platform, so that an answer's platforms
+// are summed over columns, not over reports.
+void countPlatforms(Comparison &comparison, std::vector<Column> &columns) {
+  std::unordered_map<std::string, std::uint32_t> known;
+  std::unordered_map<const About *, std::uint32_t> ofAbout;  // a machine's reports share one
+  for (Column &column : columns) {
+    std::unordered_map<std::uint32_t, std::size_t> counts;
+    for (const Member *member : column.members) {
+      const auto cached = ofAbout.find(member->about.get());
+      std::uint32_t platform = 0;
+      if (cached != ofAbout.end()) {
+        platform = cached->second;
+      } else {
+        std::array<std::string, 3> names = {"unknown", "unknown", "unknown"};
+        if (member->about) {
+          const About &about = *member->about;
+          const std::array<std::string, 3> facts = {aboutSystem(about), aboutArchitecture(about),
+                                                    about.build};
+          for (std::size_t n = 0; n < names.size(); ++n) {
+            if (!facts[n].empty()) {
+              names[n] = facts[n];
+            }
+          }
+        }
+        const std::string key = names[0] + '\n' + names[1] + '\n' + names[2];
+        const auto found =
+            known.emplace(key, static_cast<std::uint32_t>(comparison.platforms.size()));
+        if (found.second) {
+          comparison.platforms.push_back(std::move(names));
+        }
+        platform = found.first->second;
+        ofAbout.emplace(member->about.get(), platform);
+      }
+      ++counts[platform];
+    }
+    column.platformCounts.assign(counts.begin(), counts.end());
+    std::sort(column.platformCounts.begin(), column.platformCounts.end());
+  }
+}
+
+}  // namespace
+
+Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers) {
   Comparison comparison;
   comparison.kind = kind;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     columns[c].head = columnHead(c);
     comparison.reports += columns[c].members.size();
   }
+  countPlatforms(comparison, columns);
   const std::vector<RowLabel> labels = rowLabels(kind);
   for (std::size_t r = 0; r < labels.size(); ++r) {
     Row row;
     row.label = labels[r];
-    bool complete = true;
-    for (Column &column : columns) {
-      row.answers.push_back(std::move(column.answers[r]));
-      complete = complete && row.answers.back().state == AnswerState::present;
+    std::deque<Answer> &given = answers.rows[r].answers;
+    row.answers.assign(std::make_move_iterator(given.begin()),
+                       std::make_move_iterator(given.end()));
+    given.clear();
+    // The answer most reports give; of equally common ones, the first column's.
+    std::vector<std::size_t> counts(row.answers.size());
+    for (const Column &column : columns) {
+      if (row.answers[column.cells[r]].state == AnswerState::present) {
+        counts[column.cells[r]] += column.members.size();
+      }
     }
-    const std::size_t usual = usualAnswer(row.answers, columns);
-    for (const Answer &answer : row.answers) {
-      const bool odd = !sameAnswer(answer, row.answers[usual]);
-      row.odd.push_back(odd);
-      row.differs = row.differs || odd;
+    std::size_t usualCount = 0;
+    bool complete = true;
+    for (const Column &column : columns) {
+      const std::uint32_t cell = column.cells[r];
+      if (counts[cell] > usualCount) {
+        row.usual = cell;
+        usualCount = counts[cell];
+      }
+      complete = complete && row.answers[cell].state == AnswerState::present;
+    }
+    for (const Column &column : columns) {
+      row.differs =
+          row.differs || !sameAnswer(row.answers[column.cells[r]], row.answers[row.usual]);
     }
     comparison.differing += row.differs ? 1 : 0;
     comparison.incomplete += complete ? 0 : 1;
     comparison.rows.push_back(std::move(row));
   }
-  for (Column &column : columns) {
-    column.answers.clear();
-  }
   comparison.columns = std::move(columns);
   return comparison;
+}
+
+const Answer &answerAt(const Comparison &comparison, std::size_t r, std::size_t c) {
+  const Row &row = comparison.rows[r];
+  return row.answers[comparison.columns[c].cells[r]];
+}
+
+bool isOdd(const Comparison &comparison, std::size_t r, std::size_t c) {
+  const Row &row = comparison.rows[r];
+  return !sameAnswer(answerAt(comparison, r, c), row.answers[row.usual]);
 }
 
 const char *rowNoun(ReportKind kind, std::size_t count) {
@@ -131,4 +209,120 @@ std::string cellDetail(const Answer &answer, ReportKind kind) {
       break;
   }
   return std::string("missing: the report ends before this ") + place;
+}
+
+std::vector<AnswerGroup> answerGroups(const Comparison &comparison, std::size_t r) {
+  const Row &row = comparison.rows[r];
+  // Index of each answer's group; every answer that is not present shares one.
+  std::vector<std::size_t> groupOf(row.answers.size(), comparison.columns.size());
+  std::vector<AnswerGroup> groups;
+  std::size_t noAnswer = comparison.columns.size();
+  for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
+    const Column &column = comparison.columns[c];
+    const std::uint32_t cell = column.cells[r];
+    const Answer &answer = row.answers[cell];
+    std::size_t &group = answer.state == AnswerState::present ? groupOf[cell] : noAnswer;
+    if (group == comparison.columns.size()) {
+      group = groups.size();
+      groups.emplace_back();
+      groups.back().answer = answer.state == AnswerState::present ? &answer : nullptr;
+    }
+    groups[group].reports += column.members.size();
+    groups[group].columns.push_back(c);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const AnswerGroup &a, const AnswerGroup &b) {
+    return a.reports > b.reports;
+  });
+  return groups;
+}
+
+namespace {
+
+// Tallies by name, with where each name's tally is.
+struct Counter {
+  std::vector<Tally> tallies;
+  std::unordered_map<std::string_view, std::size_t> at;
+
+  void count(std::string_view name, std::size_t reports) {
+    const auto known = at.emplace(name, tallies.size());
+    if (known.second) {
+      tallies.push_back({std::string(name), 0});
+    }
+    tallies[known.first->second].reports += reports;
+  }
+};
+
+// The most first; equally many in the order of their names (Windows versions as numbers).
+void mostFirst(std::vector<Tally> &tallies, bool versions) {
+  std::sort(tallies.begin(), tallies.end(), [versions](const Tally &a, const Tally &b) {
+    if (a.reports != b.reports) {
+      return a.reports > b.reports;
+    }
+    const int order = versions ? compareVersions(a.name, b.name) : 0;
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
+}
+
+}  // namespace
+
+Platforms platformsOf(const Comparison &comparison, const AnswerGroup &group) {
+  std::vector<std::size_t> counts(comparison.platforms.size());
+  for (const std::size_t c : group.columns) {
+    for (const auto &[platform, count] : comparison.columns[c].platformCounts) {
+      counts[platform] += count;
+    }
+  }
+  Counter versions;
+  Counter architectures;
+  Counter builds;
+  for (std::size_t p = 0; p < counts.size(); ++p) {
+    if (counts[p] > 0) {
+      versions.count(comparison.platforms[p][0], counts[p]);
+      architectures.count(comparison.platforms[p][1], counts[p]);
+      builds.count(comparison.platforms[p][2], counts[p]);
+    }
+  }
+  Platforms platforms{std::move(versions.tallies), std::move(architectures.tallies),
+                      std::move(builds.tallies)};
+  mostFirst(platforms.versions, true);
+  mostFirst(platforms.architectures, false);
+  mostFirst(platforms.builds, false);
+  return platforms;
+}
+
+std::string groupText(const AnswerGroup &group) {
+  return group.answer != nullptr ? group.answer->cell : "no answer";
+}
+
+std::string viewTitle(const Comparison &comparison) {
+  std::string text = title(comparison);
+  if (comparison.view == View::cases) {
+    text += comparison.viewChosen
+                ? ", shown by case (the columns would not fit; --by-column shows them)"
+                : ", shown by case";
+  }
+  return text;
+}
+
+namespace {
+
+// Shown by name, at most this many of each kind, the most common first.
+constexpr std::size_t talliesShown = 3;
+
+std::string talliesText(const std::vector<Tally> &tallies) {
+  std::string text;
+  for (std::size_t t = 0; t < tallies.size() && t < talliesShown; ++t) {
+    text += (t == 0 ? "" : ", ") + tallies[t].name + " " + std::to_string(tallies[t].reports);
+  }
+  if (tallies.size() > talliesShown) {
+    text += " and " + std::to_string(tallies.size() - talliesShown) + " more";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string platformsText(const Platforms &platforms) {
+  return "on " + talliesText(platforms.versions) + "; " + talliesText(platforms.architectures) +
+         "; " + talliesText(platforms.builds);
 }

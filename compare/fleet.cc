@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
-#include <set>
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -89,9 +91,11 @@ FileName nameOf(const fs::path &path) {
   return name;
 }
 
-// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store").
+// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store"),
+// each given to `visit` as it is found: a fleet's list of paths is not kept.
 // Links to folders are not followed, so that no loop can be.
-void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std::string> &skipped) {
+void walk(const fs::path &folder, const std::function<void(const fs::path &)> &visit,
+          std::vector<std::string> &skipped) {
   std::error_code error;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -107,24 +111,24 @@ void walk(const fs::path &folder, std::vector<fs::path> &files, std::vector<std:
     if (name.empty() || name[0] == '.') {
       continue;
     }
+    // The entry's own type, as the folder listing gives it, spares a look-up per file.
     std::error_code statusError;
-    if (fs::is_directory(entry.symlink_status(statusError))) {
-      walk(entry.path(), files, skipped);
-    } else if (fs::is_regular_file(entry.path(), statusError)) {
-      files.push_back(entry.path());
+    const bool link = entry.is_symlink(statusError);
+    if (!link && entry.is_directory(statusError)) {
+      walk(entry.path(), visit, skipped);
+    } else if (entry.is_regular_file(statusError)) {
+      visit(entry.path());
     } else {
       skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
     }
   }
 }
 
-// A report as read, before its column is known.
+// A report as read, before its column is known, beside its member (at the
+// same index: the order in which it came among the inputs).
 struct Found {
-  Member member;
   std::string aboutAt;
   bool named = false;
-  std::size_t order = 0;  // where it came among the inputs
-  std::optional<About> about;
 };
 
 // A report whose probe its text does not tell yet: cut before its size line.
@@ -138,35 +142,36 @@ struct Undecided {
 struct Building {
   std::vector<std::size_t> members;  // indexes into the found reports
   bool cutShort = false;
-  std::vector<Answer> answers;
+  std::vector<std::uint32_t> cells;  // its answers, in the probe's answer table
 };
 
 struct Collector {
   bool eachApart = false;
-  std::vector<Found> found;
+  std::deque<Member> *members = nullptr;  // the fleet's: a deque, never copied as it grows
+  std::deque<Found> found;
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
+  std::array<AnswerTable, kindCount> answers;
+  // Complete reports by their answers: identical reports give the same answers.
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
-  std::map<std::string, std::optional<About>> abouts;  // by path; nullopt: not an about file
+  std::unordered_map<std::string, std::shared_ptr<const About>> abouts;  // by path; null: not one
 };
 
-void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers,
-           const ReportText &text) {
+void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers) {
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &columns = collector.columns[k];
   const bool cutShort = isCutShort(answers);
+  std::vector<std::uint32_t> cells = intern(collector.answers[k], std::move(answers));
   if (!cutShort && !collector.eachApart) {
-    std::string key;
-    for (const std::string &line : text.lines) {
-      key.append(line).push_back('\n');
-    }
-    const auto known = collector.identical[k].emplace(std::move(key), columns.size());
+    const std::string key(reinterpret_cast<const char *>(cells.data()),
+                          cells.size() * sizeof cells[0]);
+    const auto known = collector.identical[k].emplace(key, columns.size());
     if (!known.second) {
       columns[known.first->second].members.push_back(found);
       return;
     }
   }
-  columns.push_back({{found}, cutShort, std::move(answers)});
+  columns.push_back({{found}, cutShort, std::move(cells)});
 }
 
 // Reads one file; false when a named file fails the run.
@@ -190,12 +195,12 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (name.isAbout) {
     About about;
     if (tooLong || !readAbout(bytes, about)) {
-      collector.abouts[path.u8string()] = std::nullopt;
+      collector.abouts[path.u8string()] = nullptr;
       return refuse(
           "not an about file: no line gives the computer, the Windows version, the architecture "
           "or the probes' build");
     }
-    collector.abouts[path.u8string()] = about;
+    collector.abouts[path.u8string()] = std::make_shared<const About>(std::move(about));
     return true;
   }
   ReportText text = splitLines(bytes);
@@ -204,20 +209,25 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (recognition.kinds == 0) {
     return refuse(recognition.error);
   }
-  Found found;
-  found.member.path = shown(path);
-  found.member.label = printable(name.base);
-  found.aboutAt = name.aboutAt;
-  found.named = named;
-  found.order = collector.found.size();
-  collector.found.push_back(std::move(found));
+  Member member;
+  member.path = shown(path);
+  // collect.cmd's about file sorts before its reports: most are paired at once.
+  const auto about = collector.abouts.find(name.aboutAt);
+  const bool paired = about != collector.abouts.end();
+  if (paired && about->second) {
+    member.about = about->second;
+    member.label = aboutLabel(*about->second);
+  } else {
+    member.label = printable(name.base);
+  }
+  collector.members->push_back(std::move(member));
+  collector.found.push_back({paired ? std::string() : name.aboutAt, named});
   const std::size_t index = collector.found.size() - 1;
   // The name settles it when the text fits either way.
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
   for (const ReportKind kind : allKinds) {
     if (kinds == kindBit(kind)) {
-      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]),
-            text);
+      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]));
       return true;
     }
   }
@@ -239,8 +249,9 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
     bool placed = false;
     for (const ReportKind kind : allKinds) {
       if (kinds == kindBit(kind)) {
-        collector.columns[static_cast<std::size_t>(kind)].push_back(
-            {{report.found}, true, std::move(report.answers[static_cast<std::size_t>(kind)])});
+        const auto k = static_cast<std::size_t>(kind);
+        collector.columns[k].push_back(
+            {{report.found}, true, intern(collector.answers[k], std::move(report.answers[k]))});
         placed = true;
       }
     }
@@ -248,21 +259,22 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
       continue;
     }
     const Found &found = collector.found[report.found];
+    const Member &member = (*collector.members)[report.found];
     const std::string why = "line " + std::to_string(report.lines + 1) +
                             ": the report ends before it shows which probe wrote it (" +
                             kindNames(report.kinds) + ")";
     if (found.named) {
-      error = found.member.path + ": " + why;
+      error = member.path + ": " + why;
       return false;
     }
-    skipped.push_back(found.member.path + ": " + why);
+    skipped.push_back(member.path + ": " + why);
   }
   return true;
 }
 
 // The about file beside a report: found among the inputs, or, beside a named
 // report, looked for on disk.
-void pair(Collector &collector, Found &found) {
+void pair(Collector &collector, const Found &found, Member &member) {
   if (found.aboutAt.empty()) {
     return;
   }
@@ -272,32 +284,67 @@ void pair(Collector &collector, Found &found) {
     bool tooLong = false;
     std::string why;
     About about;
-    std::optional<About> read;
+    std::shared_ptr<const About> read;
     if (readFile(fs::u8path(found.aboutAt), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
         readAbout(bytes, about)) {
-      read = about;
+      read = std::make_shared<const About>(std::move(about));
     }
     known = collector.abouts.emplace(found.aboutAt, read).first;
   }
   if (known != collector.abouts.end() && known->second) {
-    found.about = known->second;
-    found.member.label = aboutLabel(*found.about);
+    member.about = known->second;
+    member.label = aboutLabel(*known->second);
   }
 }
 
-// Reports with an about file first, in the about files' order; the others
-// after them, in the order they came.
-bool comesBefore(const Found &a, const Found &b) {
-  if (a.about.has_value() != b.about.has_value()) {
-    return a.about.has_value();
-  }
-  if (a.about) {
-    const int order = compareAbouts(*a.about, *b.about);
-    if (order != 0) {
-      return order < 0;
+// Where each report goes among the others: reports with an about file first,
+// in the about files' order; the others after them, in the order they came.
+// Each machine's about file is ranked once, so that the sort compares numbers.
+std::vector<std::size_t> ranks(const std::deque<Member> &found) {
+  std::vector<const About *> abouts;
+  std::unordered_set<const About *> seen;
+  for (const Member &report : found) {
+    if (report.about && seen.insert(report.about.get()).second) {
+      abouts.push_back(report.about.get());
     }
   }
-  return a.order < b.order;
+  std::vector<AboutOrder> orders;
+  orders.reserve(abouts.size());
+  for (const About *about : abouts) {
+    orders.push_back(aboutOrder(*about));
+  }
+  std::vector<std::size_t> sorted(abouts.size());
+  for (std::size_t n = 0; n < sorted.size(); ++n) {
+    sorted[n] = n;
+  }
+  std::sort(sorted.begin(), sorted.end(), [&orders](std::size_t a, std::size_t b) {
+    return compareOrders(orders[a], orders[b]) < 0;
+  });
+  // About files in the same place of the order share a rank.
+  std::unordered_map<const About *, std::size_t> aboutRank;
+  std::size_t ranked = 0;
+  for (std::size_t n = 0; n < sorted.size(); ++n) {
+    if (n > 0 && compareOrders(orders[sorted[n - 1]], orders[sorted[n]]) != 0) {
+      ++ranked;
+    }
+    aboutRank.emplace(abouts[sorted[n]], ranked);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> keys;  // rank (past all: none), order
+  keys.reserve(found.size());
+  for (const Member &report : found) {
+    keys.emplace_back(report.about ? aboutRank.at(report.about.get()) : ranked + 1, keys.size());
+  }
+  std::vector<std::size_t> order(found.size());
+  for (std::size_t f = 0; f < order.size(); ++f) {
+    order[f] = f;
+  }
+  std::sort(order.begin(), order.end(),
+            [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<std::size_t> rank(found.size());
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    rank[order[at]] = at;
+  }
+  return rank;
 }
 
 }  // namespace
@@ -306,16 +353,21 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
                   std::string &error) {
   Collector collector;
   collector.eachApart = eachApart;
+  collector.members = &fleet.members;
+  for (const ReportKind kind : allKinds) {
+    collector.answers[static_cast<std::size_t>(kind)] = answerTable(rowLabels(kind).size());
+  }
   std::vector<std::string> &skipped = fleet.skipped;
   for (const std::string &input : inputs) {
     const fs::path path(input);
     std::error_code statusError;
     if (fs::is_directory(path, statusError)) {
-      std::vector<fs::path> files;
-      walk(path, files, skipped);
-      for (const fs::path &file : files) {
-        (void)take(collector, file, false, skipped, error);  // only a named file fails the run
-      }
+      walk(
+          path,
+          [&](const fs::path &file) {
+            (void)take(collector, file, false, skipped, error);  // only a named file fails the run
+          },
+          skipped);
     } else if (!take(collector, path, true, skipped, error)) {
       return false;
     }
@@ -323,13 +375,14 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
   if (!decide(collector, skipped, error)) {
     return false;
   }
-  for (Found &found : collector.found) {
-    pair(collector, found);
+  for (std::size_t f = 0; f < collector.found.size(); ++f) {
+    pair(collector, collector.found[f], fleet.members[f]);
   }
+  collector.found.clear();
+  collector.abouts.clear();  // the reports share the ones they need
 
-  const auto before = [&collector](std::size_t a, std::size_t b) {
-    return comesBefore(collector.found[a], collector.found[b]);
-  };
+  const std::vector<std::size_t> rank = ranks(fleet.members);
+  const auto before = [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; };
   for (const ReportKind kind : allKinds) {
     std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
     for (Building &column : building) {
@@ -339,27 +392,30 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
       return before(a.members.front(), b.members.front());
     });
     std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
-    std::set<std::string> labels;  // a label that two reports share gets " (2)", " (3)"...
+    // A label two reports share gets " (2)", " (3)"...; the labels stay where they are.
+    std::unordered_set<std::string_view> labels;
     for (Building &column : building) {
       Column done;
+      done.members.reserve(column.members.size());
       done.cutShort = column.cutShort;
-      done.answers = std::move(column.answers);
+      done.cells = std::move(column.cells);
       for (const std::size_t index : column.members) {
-        Member member = collector.found[index].member;
+        Member &member = fleet.members[index];
         const std::string label = member.label;
         for (int use = 2; !labels.insert(member.label).second; ++use) {
           member.label = label + " (" + std::to_string(use) + ")";
         }
-        if (collector.found[index].about) {
-          member.exitStatus =
-              collector.found[index].about->exitStatus[static_cast<std::size_t>(kind)];
-          member.ansiCodePage = collector.found[index].about->ansiCodePage;
+        if (member.about) {
+          member.exitStatus = member.about->exitStatus[static_cast<std::size_t>(kind)];
+          member.ansiCodePage = member.about->ansiCodePage;
         }
-        done.members.push_back(std::move(member));
+        done.members.push_back(&member);
         ++fleet.reports;
       }
       columns.push_back(std::move(done));
     }
+    fleet.answers[static_cast<std::size_t>(kind)] =
+        std::move(collector.answers[static_cast<std::size_t>(kind)]);
   }
   return true;
 }

@@ -8,11 +8,14 @@
 #include "report.h"
 
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
 struct Fleet {
+  std::deque<Member> members;  // every report's, in the order found; the columns point into it
   std::array<std::vector<Column>, kindCount> columns;  // per probe, in column order
+  std::array<AnswerTable, kindCount> answers;          // per probe: what the columns' cells index
   std::size_t reports = 0;
   std::vector<std::string> skipped;  // files in folders that were not compared, and why
 };

@@ -1,23 +1,114 @@
-// The fuzz target of varnek-compare's readers: any bytes, read as a report
-// and as an about file, as the program reads the files it is given. Built
-// with libFuzzer by the fuzz preset, and with fuzz-replay.cc as an ordinary
-// program that runs saved inputs through the same function.
+// The fuzz target of varnek-compare's readers and outputs: any bytes, read as
+// a report and as an about file, as the program reads the files it is given;
+// then compared with the same report cut at half its length, and written in
+// every view (text in columns and by case, the page, the JSON). Built with
+// libFuzzer by the fuzz preset, and with fuzz-replay.cc as an ordinary program
+// that runs saved inputs through the same function.
 #include "about.h"
 #include "comparison.h"
+#include "output.h"
 #include "report.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+Recognition read(std::string_view bytes) {
+  ReportText text = splitLines(bytes.substr(0, reportSizeLimit));
+  text.tooLong = bytes.size() > reportSizeLimit;
+  return recognise(text);
+}
+
+// Printable ASCII and line ends only: report bytes never reach the output raw.
+bool isPrintableText(const std::string &text) {
+  for (const char c : text) {
+    if ((c < 0x20 || c > 0x7E) && c != '\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Strings closed, brackets balanced: enough to know a JSON reader can take it.
+bool isBalancedJson(const std::string &text) {
+  std::string open;
+  bool inString = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inString) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (open.empty() || open.back() != c) {
+        return false;
+      }
+      open.pop_back();
+    }
+  }
+  return !inString && open.empty();
+}
+
+void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
+                    const std::shared_ptr<const About> &about) {
+  AnswerTable table = answerTable(rowLabels(kind).size());
+  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477",
+                      about ? about->ansiCodePage : "", about};
+  std::vector<Column> columns;
+  for (std::vector<Answer> &answers : reports) {
+    Column column;
+    column.cutShort = isCutShort(answers);
+    column.cells = intern(table, std::move(answers));
+    column.members.push_back(&member);
+    columns.push_back(std::move(column));
+  }
+  std::vector<Comparison> comparisons{compareColumns(kind, std::move(columns), std::move(table))};
+  const Comparison &comparison = comparisons.front();
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    std::size_t counted = 0;
+    for (const AnswerGroup &group : answerGroups(comparison, r)) {
+      counted += group.reports;
+      (void)platformsText(platformsOf(comparison, group));
+    }
+    if (counted != comparison.reports) {
+      std::abort();  // every report gives one answer in every row
+    }
+  }
+  const std::vector<std::string> skipped = {"skipped: \"why\""};
+  for (const View view : {View::columns, View::cases}) {
+    comparisons.front().view = view;
+    std::ostringstream text;
+    std::ostringstream page;
+    std::ostringstream json;
+    writeTextTables(text, comparisons, 80);
+    writeHtmlPage(page, comparisons, skipped);
+    writeJson(json, comparisons, skipped);
+    if (!isPrintableText(text.str()) || !isPrintableText(page.str()) ||
+        !isPrintableText(json.str()) || !isBalancedJson(json.str())) {
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
 
-  ReportText text = splitLines(bytes.substr(0, reportSizeLimit));
-  text.tooLong = bytes.size() > reportSizeLimit;
-  const Recognition recognition = recognise(text);
+  Recognition recognition = read(bytes);
   for (const ReportKind kind : allKinds) {
     for (const Answer &answer : recognition.answers[static_cast<std::size_t>(kind)]) {
       if (cellText(answer).size() + cellDetail(answer, kind).size() == 0) {
@@ -27,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   About about;
+  std::shared_ptr<const About> shared;
   if (readAbout(bytes.substr(0, aboutSizeLimit), about)) {
     const std::string label = aboutLabel(about);
     if (label.empty() || compareVersions(about.windowsVersion, about.windowsVersion) != 0 ||
@@ -34,6 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             -compareVersions("10.0.19045", about.windowsVersion)) {
       std::abort();  // a label names something; the order is antisymmetric
     }
+    shared = std::make_shared<const About>(about);
+  }
+
+  Recognition half = read(bytes.substr(0, size / 2));
+  for (const ReportKind kind : allKinds) {
+    const auto k = static_cast<std::size_t>(kind);
+    if ((recognition.kinds & kindBit(kind)) == 0) {
+      continue;
+    }
+    std::vector<std::vector<Answer>> reports{std::move(recognition.answers[k])};
+    if ((half.kinds & kindBit(kind)) != 0) {
+      reports.push_back(std::move(half.answers[k]));
+    }
+    writeEveryView(kind, std::move(reports), shared);
   }
   return 0;
 }

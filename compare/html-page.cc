@@ -43,6 +43,17 @@ p.code-pages { color: #b0002a; }
 p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
 )";
 
+// Added where a probe is shown by case; pages in columns stay as they were.
+const char *const caseStyle =
+    R"(table.cases th, table.cases td { border-bottom: 1px solid #e2e2e2; }
+table.cases thead th { background: #eceff3; border-bottom: 2px solid #8a93a0; }
+table.cases th.key { position: static; white-space: nowrap; }
+table.cases thead th, table.cases td.count, table.cases td.answer { white-space: nowrap; }
+table.cases td.count { text-align: right; }
+td.platforms { font-size: 12px; color: #4a4a4a; }
+details ul.members { display: block; max-height: 20em; overflow-y: auto; margin-top: 4px; }
+)";
+
 std::string escaped(const std::string &text) {
   std::string out;
   for (const char c : text) {
@@ -69,15 +80,15 @@ std::string escaped(const std::string &text) {
   return out;
 }
 
-std::string cellClass(const Row &row, std::size_t c) {
+std::string cellClass(const Comparison &comparison, std::size_t r, std::size_t c) {
   std::string classes = "answer";
-  const Answer &answer = row.answers[c];
+  const Answer &answer = answerAt(comparison, r, c);
   if (answer.state != AnswerState::present) {
     classes += " missing";
   } else if (answer.cell == "SEH") {
     classes += " seh";
   }
-  if (row.differs && row.odd[c]) {
+  if (comparison.rows[r].differs && isOdd(comparison, r, c)) {
     classes += " odd";
   }
   return classes;
@@ -94,20 +105,26 @@ void writeMember(std::ostream &out, const Member &member) {
 
 std::string columnTitle(const Column &column) {
   std::string title;
-  for (const Member &member : column.members) {
+  for (const Member *each : column.members) {
+    const Member &member = *each;
     title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
   }
   return title;
 }
 
 void writeGroups(std::ostream &out, const Comparison &comparison) {
-  out << "<h3>" << escaped(title(comparison)) << "</h3>\n<p>" << summary(comparison)
-      << "</p>\n<table class=\"groups\">\n";
+  out << "<h3>" << escaped(viewTitle(comparison)) << "</h3>\n<p>" << summary(comparison)
+      << "</p>\n";
+  if (comparison.view == View::cases) {
+    return;  // its table lists the reports of each answer
+  }
+  out << "<table class=\"groups\">\n";
   for (const Column &column : comparison.columns) {
     out << "<tr><th class=\"group\">" << column.head << "</th><td class=\"count\">"
         << column.members.size() << (column.members.size() == 1 ? " report" : " reports")
         << "</td><td><ul class=\"members\">";
-    for (const Member &member : column.members) {
+    for (const Member *each : column.members) {
+      const Member &member = *each;
       out << "<li class=\"member\" title=\"" << escaped(member.path) << "\">";
       writeMember(out, member);
       out << "</li>";
@@ -122,7 +139,7 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
 void writeColumnHead(std::ostream &out, const Column &column) {
   out << "<th class=\"column\" title=\"" << columnTitle(column) << "\">" << column.head
       << "<span class=\"label\">";
-  writeMember(out, column.members.front());
+  writeMember(out, *column.members.front());
   out << "</span>";
   if (column.members.size() > 1) {
     out << "<span class=\"count\">and " << column.members.size() - 1 << " more</span>";
@@ -149,16 +166,17 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
     writeColumnHead(out, column);
   }
   out << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";
-  for (const Row &row : comparison.rows) {
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    const Row &row = comparison.rows[r];
     out << (row.differs ? "<tr class=\"differ\">" : "<tr>") << "<th class=\"key\"";
     if (hasNotes) {
       out << " title=\"" << escaped(row.label.note) << "\"";
     }
     out << ">" << escaped(row.label.key) << "</th>";
-    for (std::size_t c = 0; c < row.answers.size(); ++c) {
-      out << "<td class=\"" << cellClass(row, c) << "\" title=\""
-          << escaped(cellDetail(row.answers[c], kind)) << "\">" << escaped(cellText(row.answers[c]))
-          << "</td>";
+    for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
+      const Answer &answer = answerAt(comparison, r, c);
+      out << "<td class=\"" << cellClass(comparison, r, c) << "\" title=\""
+          << escaped(cellDetail(answer, kind)) << "\">" << escaped(cellText(answer)) << "</td>";
     }
     if (hasNotes) {
       out << "<td class=\"note\">" << escaped(row.label.note) << "</td>";
@@ -168,21 +186,85 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
   out << "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
+// Each row once: its answers, the most common first, with how many reports
+// give each; but for the most common, their platforms and the reports
+// themselves, folded.
+void writeByCase(std::ostream &out, const Comparison &comparison) {
+  const ReportKind kind = comparison.kind;
+  const bool hasNotes = kind == ReportKind::varnek1;
+  out << "<section class=\"probe cases\" id=\"" << kindName(kind) << "\">\n<h2>"
+      << escaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
+      << (hasNotes ? " Each answer: ret LastError lcsSize, or SEH." : "") << "</p>\n";
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
+  }
+  out << "<table class=\"cases\">\n<thead>\n<tr><th class=\"key\">" << rowNoun(kind, 1)
+      << "</th><th>reports</th><th>answer</th><th>platforms and reports</th>"
+      << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    const Row &row = comparison.rows[r];
+    const std::vector<AnswerGroup> groups = answerGroups(comparison, r);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const AnswerGroup &group = groups[g];
+      out << (row.differs ? "<tr class=\"differ\">" : "<tr>");
+      if (g == 0) {
+        out << "<th class=\"key\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.key)
+            << "</th>";
+      }
+      out << "<td class=\"count\">" << group.reports << "</td><td class=\"answer"
+          << (group.answer == nullptr       ? " missing"
+              : group.answer->cell == "SEH" ? " seh"
+                                            : "")
+          << (g > 0 ? " odd" : "") << "\"";
+      if (group.answer != nullptr) {
+        out << " title=\"" << escaped(cellDetail(*group.answer, kind)) << "\"";
+      }
+      out << ">" << escaped(groupText(group)) << "</td><td class=\"platforms\">";
+      if (g > 0) {
+        out << escaped(platformsText(platformsOf(comparison, group))) << "<details><summary>"
+            << (group.reports == 1 ? "the report"
+                                   : "the " + std::to_string(group.reports) + " reports")
+            << "</summary><ul class=\"members\">";
+        for (const std::size_t c : group.columns) {
+          for (const Member *each : comparison.columns[c].members) {
+            const Member &member = *each;
+            out << "<li class=\"member\">";
+            writeMember(out, member);
+            out << "</li>";
+          }
+        }
+        out << "</ul></details>";
+      }
+      out << "</td>";
+      if (g == 0 && hasNotes) {
+        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.note)
+            << "</td>";
+      }
+      out << "</tr>\n";
+    }
+  }
+  out << "</tbody>\n</table>\n</section>\n";
+}
+
 }  // namespace
 
 void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
                    const std::vector<std::string> &skipped) {
   std::size_t reports = 0;
+  bool anyByCase = false;
   for (const Comparison &comparison : comparisons) {
     reports += comparison.reports;
+    anyByCase = anyByCase || comparison.view == View::cases;
   }
   const std::string heading = "varnek-compare: " + std::to_string(reports) + " reports of " +
                               std::to_string(comparisons.size()) +
                               (comparisons.size() == 1 ? " probe" : " probes");
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-      << escaped(heading) << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>"
-      << escaped(heading) << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
+      << escaped(heading) << "</title>\n<style>" << style << (anyByCase ? caseStyle : "")
+      << "</style>\n</head>\n<body>\n<h1>" << escaped(heading)
+      << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
       << "<p>Identical reports share a column; each column lists the reports in it.</p>\n";
   for (const Comparison &comparison : comparisons) {
     writeGroups(out, comparison);
@@ -196,10 +278,20 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
   }
   out << "</section>\n";
   for (const Comparison &comparison : comparisons) {
-    writeTable(out, comparison);
+    if (comparison.view == View::cases) {
+      writeByCase(out, comparison);
+    } else {
+      writeTable(out, comparison);
+    }
   }
   out << "<p class=\"legend\">&ne; and shading: the reports differ in this row; darker cells "
          "differ from the answer most reports give. Hover over a cell for the report's whole "
          "line, over a column's head for its reports. Bytes that are not printable ASCII show "
-         "as \\xHH, a run of one byte as \\xDE{260}.</p>\n</body>\n</html>\n";
+         "as \\xHH, a run of one byte as \\xDE{260}.</p>\n";
+  if (anyByCase) {
+    out << "<p class=\"legend\">By case: each row's answers, the most common first, with how "
+           "many reports give each; under every other answer its platforms and, folded, its "
+           "reports.</p>\n";
+  }
+  out << "</body>\n</html>\n";
 }

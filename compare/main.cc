@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,13 +26,20 @@ constexpr int badUse = 2;
 constexpr std::size_t defaultWidth = 140;
 
 const char *const usage =
-    "usage: varnek-compare [--all] [--html FILE] REPORT|FOLDER...\n"
+    "usage: varnek-compare [--by-case|--by-column] [--all] [--html FILE] [--json FILE]\n"
+    "                      REPORT|FOLDER...\n"
     "Shows the reports of the probes (varnek1, varnek2, varnek2w) side by side, one table\n"
     "per probe, and marks the rows where they differ. A folder gives every report in it\n"
     "and its subfolders, labelled from the _about.txt files that collect.cmd writes.\n"
-    "Identical reports share one column, which lists them.\n"
-    "  --all        one column per report, identical or not\n"
+    "Identical reports share one column, which lists them. Where the columns would not\n"
+    "fit (over 200 reports, or a table wider than three screens), a probe is shown by\n"
+    "case instead: each row's distinct answers, how many reports give each and on which\n"
+    "platforms.\n"
+    "  --by-case    every probe by case\n"
+    "  --by-column  every probe in columns, however many\n"
+    "  --all        one column per report, identical or not (in columns unless --by-case)\n"
     "  --html FILE  also write the comparison as one self-contained HTML page\n"
+    "  --json FILE  also write the comparison as JSON (docs/compare.md gives its schema)\n"
     "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a named file that is not\n"
     "a report.\n";
 
@@ -64,16 +71,13 @@ std::size_t textWidth() {
 
 // On failure a file this run created is removed; one that was there before
 // (a device, say) is left alone.
-bool writeHtmlFile(const std::string &path, const std::vector<Comparison> &comparisons,
-                   const std::vector<std::string> &skipped) {
-  std::ostringstream page;
-  writeHtmlPage(page, comparisons, skipped);
-  const std::string text = page.str();
+// Written as it is made: a fleet's page is megabytes, and need not be held whole.
+bool writeOutputFile(const std::string &path, const std::function<void(std::ostream &)> &write) {
   const bool existed = std::ifstream(path).is_open();
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    write(out);
     out.close();
   }
   if (!out) {
@@ -92,6 +96,10 @@ bool writeHtmlFile(const std::string &path, const std::vector<Comparison> &compa
 int main(int argc, char **argv) {
   std::string htmlPath;
   bool wantsHtml = false;
+  std::string jsonPath;
+  bool wantsJson = false;
+  bool byCase = false;
+  bool byColumn = false;
   bool eachApart = false;
   bool optionsEnded = false;
   std::vector<std::string> inputs;
@@ -106,15 +114,21 @@ int main(int argc, char **argv) {
       return allAgree;
     } else if (arg == "--all") {
       eachApart = true;
-    } else if (arg == "--html") {
+    } else if (arg == "--by-case" || arg == "--by-column") {
+      (arg == "--by-case" ? byCase : byColumn) = true;
+      if (byCase && byColumn) {
+        return failUse("--by-case and --by-column: give one");
+      }
+    } else if (arg == "--html" || arg == "--json") {
+      bool &wanted = arg == "--html" ? wantsHtml : wantsJson;
       if (a + 1 == argc) {
-        return failUse("--html needs a file name");
+        return failUse(arg + " needs a file name");
       }
-      if (wantsHtml) {
-        return failUse("--html given twice");
+      if (wanted) {
+        return failUse(arg + " given twice");
       }
-      wantsHtml = true;
-      htmlPath = argv[++a];
+      wanted = true;
+      (arg == "--html" ? htmlPath : jsonPath) = argv[++a];
     } else {
       return failUse("unknown option " + printable(arg));
     }
@@ -135,19 +149,36 @@ int main(int argc, char **argv) {
     return failUse("give two or more reports, or folders of them (found " +
                    std::to_string(fleet.reports) + (fleet.reports == 1 ? " report)" : " reports)"));
   }
+  const std::size_t width = textWidth();
   std::vector<Comparison> comparisons;
   bool differs = false;
   for (const ReportKind kind : allKinds) {
     std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
     if (!columns.empty()) {
-      comparisons.push_back(compareColumns(kind, std::move(columns)));
-      differs = differs || comparisons.back().differing > 0;
+      comparisons.push_back(compareColumns(
+          kind, std::move(columns), std::move(fleet.answers[static_cast<std::size_t>(kind)])));
+      Comparison &comparison = comparisons.back();
+      // --all asks for a column per report: it keeps the columns unless --by-case.
+      if (byCase) {
+        comparison.view = View::cases;
+      } else if (!byColumn && !eachApart) {
+        comparison.view = fittingView(comparison, width);
+        comparison.viewChosen = comparison.view == View::cases;
+      }
+      differs = differs || comparison.differing > 0;
     }
   }
-  if (wantsHtml && !writeHtmlFile(htmlPath, comparisons, fleet.skipped)) {
+  if (wantsHtml && !writeOutputFile(htmlPath, [&](std::ostream &out) {
+        writeHtmlPage(out, comparisons, fleet.skipped);
+      })) {
     return fail(printable(htmlPath) + ": cannot write the HTML page" + reason());
   }
-  writeTextTables(std::cout, comparisons, textWidth());
+  if (wantsJson && !writeOutputFile(jsonPath, [&](std::ostream &out) {
+        writeJson(out, comparisons, fleet.skipped);
+      })) {
+    return fail(printable(jsonPath) + ": cannot write the JSON" + reason());
+  }
+  writeTextTables(std::cout, comparisons, width);
   std::cout.flush();
   return differs ? someDiffer : allAgree;
 }

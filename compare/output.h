@@ -1,4 +1,4 @@
-// The comparisons as text tables for the terminal and as one HTML page.
+// The comparisons as text tables for the terminal, as one HTML page and as JSON.
 #pragma once
 
 #include "comparison.h"
@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
-// One table per probe. Columns that do not fit in `width` characters wrap
+// The column view is kept while a person can read it: at most this many
+// reports listed, and its table in at most this many blocks of the width.
+constexpr std::size_t columnViewReports = 200;
+constexpr std::size_t columnViewBlocks = 3;
+
+// The view a comparison fits in when no option chooses one.
+View fittingView(const Comparison &comparison, std::size_t width);
+
+// One table per probe, in its view. Columns that do not fit in `width` characters wrap
 // into blocks, each repeating the row labels.
 void writeTextTables(std::ostream &out, const std::vector<Comparison> &comparisons,
                      std::size_t width);
@@ -17,3 +25,9 @@ void writeTextTables(std::ostream &out, const std::vector<Comparison> &compariso
 // of every probe's groups and the files skipped, then each probe's table.
 void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
                    const std::vector<std::string> &skipped);
+
+// Every probe's columns with their members and the facts of their about files,
+// each row's distinct answers, the columns' cells as indexes into them, and
+// each row's answers as the view by case groups them (docs/compare.md).
+void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
+               const std::vector<std::string> &skipped);

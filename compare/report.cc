@@ -191,7 +191,7 @@ Reading readAs(ReportKind kind, const ReportText &text) {
       return stop(n, "the end of the report");
     }
     const ExpectedLine &expected = shape.lines[n];
-    const std::string &line = text.lines[n];
+    const std::string_view line = text.lines[n];
     const bool cut = text.lastLineCut && n + 1 == text.lines.size();
     const LineForm *matched = nullptr;
     for (const LineForm &form : expected.forms) {
@@ -210,10 +210,10 @@ Reading readAs(ReportKind kind, const ReportText &text) {
     Answer &answer = reading.answers[static_cast<std::size_t>(expected.row)];
     if (cut) {
       answer.state = AnswerState::cutOff;
-      answer.line = line;
+      answer.line = std::string(line);
     } else if (expected.isAnswer) {
       answer.state = AnswerState::present;
-      answer.line = line;
+      answer.line = std::string(line);
       answer.cell = cellOf(*matched, values);
     }
   }
@@ -275,7 +275,7 @@ ReportText splitLines(std::string_view bytes) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    text.lines.emplace_back(line);
+    text.lines.push_back(line);
     text.lastLineCut = !hasLineEnd;
     start = end == std::string_view::npos ? bytes.size() : end + 1;
   }

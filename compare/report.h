@@ -19,9 +19,10 @@ const char *kindName(ReportKind kind);
 
 // A report file's lines, without their line ends (LF or CR LF).
 struct ReportText {
-  std::vector<std::string> lines;  // empty lines at the end of the file dropped
-  bool lastLineCut = false;        // the file ends inside its last line: the run stopped there
-  bool tooLong = false;            // only the first part of a very long file was read
+  // Views into the bytes split, which must outlive them; empty lines at the end dropped.
+  std::vector<std::string_view> lines;
+  bool lastLineCut = false;  // the file ends inside its last line: the run stopped there
+  bool tooLong = false;      // only the first part of a very long file was read
 };
 
 // Files longer than this are not reports (the longest is a few kilobytes).

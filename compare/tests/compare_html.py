@@ -4,8 +4,12 @@ differing rows (and only those) highlighted, and each cell's whole report
 line in its title. The folder fixture (compare_reports.make_fleet): the
 summary with each probe's columns and their members, one table per probe,
 the files skipped; and, in a window 500 pixels wide, a table that scrolls
-sideways within the page while its row labels stay in view. Exits 77
-(skipped) when Chromium is not installed.
+sideways within the page while its row labels stay in view. A generated
+fleet of 30,000 reports (many_reports.py): the page by case, a few megabytes
+at most, whose every answer that is not a row's most common lists its
+reports folded in <details>, and which Chromium opens in a few seconds: at
+most PAGE_TIME_RATIO times as long as the small page, measured in the same
+run. Exits 77 (skipped) when Chromium is not installed.
 
 usage: compare_html.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
 import argparse
@@ -18,13 +22,18 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from compare_reports import (FLEET_CUT_SHORT, GUARDED_ROWS, CASE_KEYS, fleet_columns, keys,
                              make_fleet, read)
 from harness import Checker, run_to_file, split_command
+import many_reports
 
 SKIPPED = 77
 NARROW = 500  # pixels: narrower windows are not made headless
+FLEET_REPORTS = 30000
+PAGE_SIZE_LIMIT = 4 * 1024 * 1024
+PAGE_TIME_RATIO = 6  # Chromium starting is most of the small page's time
 
 options, command = split_command(sys.argv[1:])
 parser = argparse.ArgumentParser()
@@ -49,6 +58,10 @@ class Page(html.parser.HTMLParser):
         self.styles = ""
         self.tags = set()
         self.layout = None     # what the narrow-window script measured
+        self.by_case = []      # the probes shown by case
+        self.folded = 0        # <details> elements
+        self.folded_members = 0
+        self._folded = False
         self._probe = None     # the summary's probe, or the table's section
         self._table = None
         self._in_body = False
@@ -61,6 +74,11 @@ class Page(html.parser.HTMLParser):
         self.tags.add(tag)
         if tag == "body" and "data-layout" in attrs:
             self.layout = json.loads(attrs["data-layout"])
+        elif tag == "details":
+            self.folded += 1
+            self._folded = True
+        elif tag == "li" and self._folded:
+            self.folded_members += 1
         elif tag == "h3":
             self._start(lambda text: setattr(self, "_probe", text.split(":")[0]))
         elif tag == "th" and "group" in classes:
@@ -74,6 +92,8 @@ class Page(html.parser.HTMLParser):
         elif tag == "li" and self._probe == "skipped":
             self._start(lambda text: self.skipped.append(text))
         elif tag == "section" and "probe" in classes:
+            if "cases" in classes:
+                self.by_case.append(attrs.get("id"))
             self._table = self.tables.setdefault(attrs.get("id"), {"heads": [], "rows": []})
         elif tag == "th" and "column" in classes:
             self._start(lambda text: self._table["heads"].append((text, attrs.get("title"))))
@@ -102,6 +122,8 @@ class Page(html.parser.HTMLParser):
             self._text = None
         elif tag == "tbody":
             self._in_body = False
+        elif tag == "details":
+            self._folded = False
         elif tag == "section":
             self._table = None
 
@@ -126,7 +148,8 @@ document.body.dataset.layout = JSON.stringify({
 """
 
 
-def dump_dom(page_path, folder, width=None):
+def dump_dom(page_path, folder, width=None, timings=None):
+    start = time.perf_counter()
     done = subprocess.run(
         [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
          "--no-first-run", "--disable-background-networking", "--disable-component-update",
@@ -135,6 +158,8 @@ def dump_dom(page_path, folder, width=None):
         + ["--dump-dom", pathlib.Path(page_path).as_uri()],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
         timeout=180, check=False)
+    if timings is not None:
+        timings.append(time.perf_counter() - start)
     checker.check(done.returncode == 0, f"chromium: exit status {done.returncode}, "
                                         f"stderr {done.stderr[-500:]!r}")
     page = Page()
@@ -237,12 +262,41 @@ def check_fleet(root):
                       f"narrow window: the last column is not in view at the end: {layout}")
 
 
+def check_size(root, small_page):
+    """The page of a fleet: by case, a few megabytes, quick to open."""
+    fleet = os.path.join(root, "many")
+    made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
+    page_path = os.path.join(root, "many.html")
+    status, _, err = run_to_file(command + ["--html", page_path, fleet])
+    size = os.path.getsize(page_path) if os.path.exists(page_path) else None
+    checker.check(status == 1 and err == b"" and size is not None and size <= PAGE_SIZE_LIMIT,
+                  f"{made} reports: status {status}, page {size} bytes (at most {PAGE_SIZE_LIMIT}), "
+                  f"stderr {err[:300]!r}")
+    small, large = [], []
+    for _ in range(2):  # in turn, so that the machine's other work weighs on both alike
+        dump_dom(small_page, root, timings=small)
+        page = dump_dom(page_path, root, timings=large)
+    ratio = min(large) / min(small)
+    print(f"the page of {made} reports: {size} bytes; Chromium opens it in {min(large):.2f} s, "
+          f"the small page in {min(small):.2f} s: {ratio:.1f} times")
+    checker.check(ratio <= PAGE_TIME_RATIO,
+                  f"{made} reports: the page takes {ratio:.1f} times as long to open as the small "
+                  f"one ({min(large):.2f} s and {min(small):.2f} s), more than {PAGE_TIME_RATIO}")
+    checker.check(page.by_case == ["varnek1", "varnek2", "varnek2w"],
+                  f"{made} reports: the probes by case are {page.by_case}")
+    checker.check(page.folded > 0 and page.folded_members >= page.folded,
+                  f"{made} reports: {page.folded} folded lists of {page.folded_members} reports")
+    checker.check(not page.tags & {"script", "link", "img", "iframe", "object"},
+                  f"{made} reports: elements that load or run something: {page.tags}")
+
+
 checker = Checker("varnek-compare page in Chromium")
 root = tempfile.mkdtemp(prefix="varnek-compare-html-")
 try:
     os.makedirs(os.path.join(root, "named"))
     check_named(os.path.join(root, "named"))
     check_fleet(root)
+    check_size(root, os.path.join(root, "fleet.html"))
 finally:
     shutil.rmtree(root)
 checker.finish()

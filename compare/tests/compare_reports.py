@@ -171,3 +171,42 @@ def fleet_columns(machines, probe):
                                        else ""))
         columns.append(members)
     return columns
+
+
+def parse_cases(out):
+    """varnek-compare's text by case as a list of tables, one per probe, each a
+    dict: title, rows ({key: (marked, [(reports, answer, platforms or None)])},
+    the most common answer first) and summary."""
+    lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
+    tables = []
+    table = None
+    answers = None
+    for line in lines:
+        if not line:
+            continue
+        if table is None or table["summary"] is not None:
+            table = {"title": line, "rows": {}, "summary": None}
+            tables.append(table)
+        elif line.startswith("each answer: ") or re.match(r"  (case|line) ", line):
+            continue
+        elif re.match(r"\d+ (case|line)s? agrees?, ", line):
+            table["summary"] = line
+        elif re.match(r" {4,}on ", line) or (answers and answers[-1][2] is not None
+                                              and re.match(r" {6,}\S", line)
+                                              and not re.match(r" +\d+  ", line)):
+            reports, answer, platforms = answers[-1]
+            text = line.strip()
+            answers[-1] = (reports, answer, text if platforms is None else platforms + " " + text)
+        elif re.match(r" {3,}\d+  ", line):
+            reports, answer = line.strip().split("  ", 1)
+            answers.append((int(reports), answer, None))
+        elif line.startswith("* "):
+            answers = []
+            table["rows"][line[2:].split("  ")[0]] = (True, answers)
+        elif line.startswith("  "):
+            parts = re.split(r" {2,}", line[2:].rstrip())
+            answers = None
+            table["rows"][parts[0]] = (False, [(int(parts[1]), parts[2], None)])
+        else:
+            raise ValueError(f"not a line of the view by case: {line!r}")
+    return tables

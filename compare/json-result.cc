@@ -1,0 +1,136 @@
+#include "output.h"
+#include "printable.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every text here is printable ASCII already; only quotes and backslashes need escaping.
+std::string quoted(const std::string &text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string quotedOrNull(const std::string &text) { return text.empty() ? "null" : quoted(text); }
+
+const char *stateName(AnswerState state) {
+  switch (state) {
+    case AnswerState::present:
+      return "present";
+    case AnswerState::cutOff:
+      return "cut off";
+    case AnswerState::missing:
+      break;
+  }
+  return "missing";
+}
+
+template <typename Items, typename Write>
+void writeList(std::ostream &out, const Items &items, const char *separator, Write write) {
+  out << '[';
+  bool first = true;
+  for (const auto &item : items) {
+    out << (first ? "" : separator);
+    first = false;
+    write(item);
+  }
+  out << ']';
+}
+
+void writeMember(std::ostream &out, const Member &member) {
+  const About none;
+  const About &about = member.about ? *member.about : none;
+  out << "{\"path\": " << quoted(member.path) << ", \"label\": " << quoted(member.label)
+      << ", \"computer\": " << quotedOrNull(about.computer)
+      << ", \"windowsVersion\": " << quotedOrNull(about.windowsVersion)
+      << ", \"architecture\": " << quotedOrNull(about.architecture)
+      << ", \"build\": " << quotedOrNull(about.build)
+      << ", \"exitStatus\": " << quotedOrNull(member.exitStatus) << "}";
+}
+
+void writeTallies(std::ostream &out, const std::vector<Tally> &tallies) {
+  writeList(out, tallies, ", ", [&out](const Tally &tally) {
+    out << "{\"name\": " << quoted(tally.name) << ", \"reports\": " << tally.reports << "}";
+  });
+}
+
+void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
+  const Row &row = comparison.rows[r];
+  out << "{\"key\": " << quoted(row.label.key);
+  if (comparison.kind == ReportKind::varnek1) {
+    out << ", \"arguments\": " << quoted(row.label.note);
+  }
+  out << ", \"differs\": " << (row.differs ? "true" : "false") << ", \"usual\": " << row.usual
+      << ",\n     \"answers\": ";
+  writeList(out, row.answers, ",\n       ", [&out](const Answer &answer) {
+    out << "{\"state\": \"" << stateName(answer.state)
+        << "\", \"cell\": " << (answer.state == AnswerState::present ? quoted(answer.cell) : "null")
+        << ", \"line\": "
+        << (answer.state == AnswerState::missing ? "null" : quoted(printable(answer.line))) << "}";
+  });
+  out << ",\n     \"groups\": ";
+  writeList(out, answerGroups(comparison, r), ",\n       ",
+            [&out, &comparison](const AnswerGroup &group) {
+              out << "{\"cell\": "
+                  << (group.answer != nullptr ? quoted(group.answer->cell) : "null")
+                  << ", \"reports\": " << group.reports << ", \"columns\": ";
+              writeList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
+              const Platforms platforms = platformsOf(comparison, group);
+              out << ",\n        \"windowsVersions\": ";
+              writeTallies(out, platforms.versions);
+              out << ", \"architectures\": ";
+              writeTallies(out, platforms.architectures);
+              out << ", \"builds\": ";
+              writeTallies(out, platforms.builds);
+              out << "}";
+            });
+  out << "}";
+}
+
+void writeProbe(std::ostream &out, const Comparison &comparison) {
+  out << "{\"probe\": \"" << kindName(comparison.kind) << "\", \"view\": \""
+      << (comparison.view == View::cases ? "cases" : "columns")
+      << "\", \"reports\": " << comparison.reports
+      << ", \"rowsDiffering\": " << comparison.differing
+      << ", \"rowsIncomplete\": " << comparison.incomplete
+      << ",\n   \"summary\": " << quoted(summary(comparison)) << ",\n   \"columns\": ";
+  writeList(out, comparison.columns, ",\n    ", [&out](const Column &column) {
+    out << "{\"head\": \"" << column.head
+        << "\", \"cutShort\": " << (column.cutShort ? "true" : "false") << ", \"cells\": ";
+    writeList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
+    out << ",\n     \"members\": ";
+    writeList(out, column.members, ",\n      ",
+              [&out](const Member *member) { writeMember(out, *member); });
+    out << "}";
+  });
+  out << ",\n   \"rows\": [";
+  for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
+    out << (r == 0 ? "\n    " : ",\n    ");
+    writeRow(out, comparison, r);
+  }
+  out << "]}";
+}
+
+}  // namespace
+
+void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
+               const std::vector<std::string> &skipped) {
+  std::size_t reports = 0;
+  for (const Comparison &comparison : comparisons) {
+    reports += comparison.reports;
+  }
+  out << "{\"format\": \"varnek-compare 1\", \"reports\": " << reports << ",\n \"skipped\": ";
+  writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << quoted(skip); });
+  out << ",\n \"probes\": ";
+  writeList(out, comparisons, ",\n  ",
+            [&out](const Comparison &comparison) { writeProbe(out, comparison); });
+  out << "}\n";
+}

@@ -1,0 +1,268 @@
+"""varnek-compare's view by case and its JSON.
+
+On the folder fixture (compare_reports.make_fleet): the view by case against
+the column view of the same reports (each row's answers, counted by report,
+the most common first, "no answer" for the reports that stop before or
+inside the row), the platforms of the answers that are not the most common,
+and the JSON read back with Python's json module against both text views.
+Then which view varnek-compare chooses by itself (the columns are kept
+while they fit; over 200 reports, or a table of more than three blocks, is
+shown by case and says so), what the options choose, and a generated fleet
+of 30,000 reports (compare/tests/many_reports.py): its text in a few hundred
+lines, its JSON against its text.
+
+usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
+import argparse
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+from compare_reports import fleet_machines, make_fleet, parse_cases, parse_text, read
+from harness import Checker, run_to_file, split_command
+import many_reports
+
+options, command = split_command(sys.argv[1:])
+parser = argparse.ArgumentParser()
+parser.add_argument("--expected", required=True)
+parser.add_argument("--fixtures", required=True)
+options = parser.parse_args(options)
+
+ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+FLEET_REPORTS = 30000
+FEW_HUNDRED_LINES = 1000
+
+checker = Checker("varnek-compare by case")
+
+
+def run(arguments):
+    return run_to_file(command + arguments, env=ENVIRONMENT)
+
+
+def probe_of(table):
+    return table["title"].split(":")[0]
+
+
+def by_case_from_columns(table):
+    """What the view by case must show for a column table: per row, each
+    answer once with its reports, the most common first, equally common ones
+    in column order."""
+    rows = {}
+    for key, (marked, cells) in table["rows"].items():
+        counts = {}
+        for head in table["heads"]:
+            answer = cells[head] if cells[head] != "missing" else "no answer"
+            counts[answer] = counts.get(answer, 0) + len(table["members"][head])
+        ordered = sorted(counts.items(), key=lambda item: -item[1])  # stable: column order
+        rows[key] = (marked, [(reports, answer) for answer, reports in ordered])
+    return rows
+
+
+def shown(cases_table):
+    return {key: (marked, [(reports, answer) for reports, answer, _ in answers])
+            for key, (marked, answers) in cases_table["rows"].items()}
+
+
+def check_json_against_columns(result, columns_tables):
+    probes = result.get("probes", [])
+    checker.check([p["probe"] for p in probes] == [probe_of(t) for t in columns_tables],
+                  f"JSON probes {[p.get('probe') for p in probes]}")
+    for probe, table in zip(probes, columns_tables):
+        name = probe["probe"]
+        members = [[m["label"] + (f" (exit status {m['exitStatus']})"
+                                  if m["exitStatus"] not in (None, "0") else "")
+                    for m in column["members"]] for column in probe["columns"]]
+        expected = [table["members"][head] for head in table["heads"]]
+        checker.check(members == expected, f"JSON {name}: members {members}, text {expected}")
+        checker.check([c["head"] for c in probe["columns"]] == table["heads"],
+                      f"JSON {name}: heads {[c['head'] for c in probe['columns']]}")
+        cut = {column["head"] for column in probe["columns"] if column["cutShort"]}
+        checker.check(cut == table["cut"], f"JSON {name}: cut short {cut}, text {table['cut']}")
+        for r, row in enumerate(probe["rows"]):
+            marked, cells = table["rows"].get(row["key"], (None, {}))
+            answers = row["answers"]
+            got = {column["head"]: answers[column["cells"][r]]["cell"] or "missing"
+                   for column in probe["columns"]}
+            cells = {head: cell for head, cell in cells.items() if head in table["heads"]}
+            checker.check(got == cells and row["differs"] == marked,
+                          f"JSON {name} {row['key']}: cells {got}, differs {row['differs']}; "
+                          f"text {cells}, marked {marked}")
+        checker.check(probe["summary"] == table["summary"],
+                      f"JSON {name}: summary {probe['summary']!r}, text {table['summary']!r}")
+
+
+def check_json_against_cases(result, cases_tables):
+    for probe, table in zip(result.get("probes", []), cases_tables):
+        got = {row["key"]: [(g["reports"], g["cell"] if g["cell"] is not None else "no answer")
+                            for g in row["groups"]] for row in probe["rows"]}
+        expected = {key: answers for key, (_, answers) in shown(table).items()}
+        differing = [key for key in sorted(set(got) | set(expected)) if got.get(key) != expected.get(key)]
+        checker.check(not differing, f"JSON {probe['probe']}: groups differ from the text by case "
+                                     f"in {differing[:3]}: {[got.get(k) for k in differing[:3]]}, "
+                                     f"text {[expected.get(k) for k in differing[:3]]}")
+
+
+def check_small(root):
+    fleet = os.path.join(root, "fleet")
+    machines = make_fleet(fleet, options.expected, options.fixtures)
+    json_path = os.path.join(root, "fleet.json")
+    status, out, err = run(["--by-case", "--json", json_path, fleet])
+    checker.check(status == 1 and err.count(b"skipped") == 1,
+                  f"--by-case: status {status}, stderr {err!r}")
+    cases = parse_cases(out)
+    status, out, _ = run(["--by-column", fleet])
+    columns = parse_text(out)
+    checker.check(status == 1 and len(cases) == len(columns) == 3,
+                  f"{len(cases)} tables by case, {len(columns)} in columns")
+    for by_case, in_columns in zip(cases, columns):
+        probe = probe_of(by_case)
+        checker.check(by_case["title"] == in_columns["title"].replace(
+            "; * marks", ", shown by case; * marks"), f"{probe}: title {by_case['title']!r}")
+        expected = by_case_from_columns(in_columns)
+        checker.check(shown(by_case) == expected,
+                      f"{probe}: by case {shown(by_case)}, expected {expected}")
+        checker.check(by_case["summary"] == in_columns["summary"], f"{probe}: {by_case['summary']!r}")
+        for key, (marked, answers) in by_case["rows"].items():
+            # One line where all agree; platforms for all answers but the first.
+            checker.check(all((p is None) == (n == 0) for n, (_, _, p) in enumerate(answers))
+                          and (marked or len(answers) == 1),
+                          f"{probe} {key}: {answers}")
+    rows = cases[0]["rows"] if cases else {}
+    for key, answers in (
+            ("[1,1,3]", [(5, "1 123456 328", None),
+                         (2, "0 87 -825307442",
+                          "on 10.0.22631.2861 2; AMD64 2; x86_64-mingw-clang 1, x86_64-mingw-gcc 1")]),
+            ("[2,1,0]", [(6, "0 6 -825307442", None),
+                         (1, "no answer", "on 10.0.22631.2861 1; ARM64 1; x86-mingw-gcc 1")]),
+            ("[0,0,0]", [(7, "0 6 -825307442", None)])):
+        checker.check(rows.get(key, (None, None))[1] == answers,
+                      f"varnek1 {key} by case: {rows.get(key)}, expected {answers}")
+
+    with open(json_path, encoding="ascii") as f:
+        result = json.load(f)
+    checker.check(result.get("format") == "varnek-compare 1" and result.get("reports") == 18,
+                  f"JSON: format {result.get('format')!r}, reports {result.get('reports')}")
+    checker.check(len(result.get("skipped", [])) == 1 and "README.txt" in result["skipped"][0],
+                  f"JSON: skipped {result.get('skipped')}")
+    checker.check([p.get("view") for p in result.get("probes", [])] == ["cases"] * 3,
+                  f"JSON: views {[p.get('view') for p in result.get('probes', [])]}")
+    check_json_against_columns(result, columns)
+    check_json_against_cases(result, cases)
+    # The about file's facts beside each member; none for a report without one.
+    facts = {m["label"]: m for p in result.get("probes", []) for c in p["columns"]
+             for m in c["members"]}
+    for _, computer, version, architecture, build, _, _ in machines:
+        label = f"{version} {architecture} {build} {computer}"
+        member = facts.get(label, {})
+        checker.check((member.get("computer"), member.get("windowsVersion"),
+                       member.get("architecture"), member.get("build"))
+                      == (computer, version, architecture, build),
+                      f"JSON: the facts of {label}: {member}")
+        checker.check(member.get("path", "").replace("\\", "/").startswith(fleet.replace("\\", "/")),
+                      f"JSON: the path of {label}: {member.get('path')!r}")
+    old = facts.get("old-run", {})
+    checker.check(old.get("path") and all(old.get(key) is None for key in
+                                          ("computer", "windowsVersion", "architecture", "build")),
+                  f"JSON: the report without an about file: {old}")
+    # --json beside the column view: the same columns and cells.
+    status, _, _ = run(["--json", json_path, fleet])
+    with open(json_path, encoding="ascii") as f:
+        result = json.load(f)
+    checker.check([p.get("view") for p in result.get("probes", [])] == ["columns"] * 3,
+                  f"JSON of the column view: views {[p.get('view') for p in result.get('probes', [])]}")
+    check_json_against_columns(result, columns)
+
+
+def check_systems(root):
+    """The platforms as the labels name them, from about files that say what
+    the system is: the Windows 11 on ARM64 and the Wine 8 machines answer as
+    the guarded fixture, the five others as the stand-in."""
+    folder = os.path.join(root, "systems")
+    differing = {"SURFACE_10.0.22631.4460_ARM64_x86_64-mingw-gcc",
+                 "VM_6.1.7601_AMD64_x86_64-mingw-gcc"}
+    stems = sorted(name[:-len("_about.txt")] for name in
+                   os.listdir(os.path.join(options.fixtures, "systems")) if name.endswith("_about.txt"))
+    standin = read(options.expected, "varnek1-standin.txt")
+    guarded = read(options.fixtures, "varnek1-guarded.txt")
+    for number, stem in enumerate(stems):
+        place = os.path.join(folder, f"machine{number}")
+        os.makedirs(place)
+        with open(os.path.join(place, f"{stem}_about.txt"), "wb") as f:
+            f.write(read(os.path.join(options.fixtures, "systems"), f"{stem}_about.txt"))
+        with open(os.path.join(place, f"{stem}_varnek1.txt"), "wb") as f:
+            f.write(guarded if stem in differing else standin)
+    status, out, _ = run(["--by-case", folder])
+    cases = parse_cases(out)
+    rows = cases[0]["rows"] if cases else {}
+    expected = [(len(stems) - 2, "1 123456 328", None),
+                (2, "0 87 -825307442",
+                 "on Windows 11 Pro 23H2 10.0.22631.4460 1, Wine 8.0 (as Windows 6.1.7601) 1; "
+                 "AMD64 1, ARM64 (x64 emulated) 1; x86_64-mingw-gcc 2")]
+    checker.check(status == 1 and differing <= set(stems) and
+                  rows.get("[1,1,3]", (None, None))[1] == expected,
+                  f"systems by case, [1,1,3]: {rows.get('[1,1,3]')}, expected {expected}")
+
+
+def check_choice(root):
+    """The columns while they fit; past 200 reports, or three blocks, by case."""
+    standin = read(options.expected, "varnek2-standin.txt")
+    for count, view in ((200, "columns"), (201, "cases")):
+        folder = os.path.join(root, f"same-{count}")
+        os.makedirs(folder)
+        for n in range(count):
+            with open(os.path.join(folder, f"PC{n:03d}_varnek2.txt"), "wb") as f:
+                f.write(standin)
+        status, out, err = run([folder])
+        first = out.split(b"\n")[0].decode("ascii", "replace")
+        chosen = ", shown by case (the columns would not fit; --by-column shows them); " in first
+        checker.check(status == 0 and err == b"" and chosen == (view == "cases")
+                      and (len(out.splitlines()) < 40) == (view == "cases"),
+                      f"{count} identical reports: status {status}, first line {first!r}")
+    wide = os.path.join(root, "wide")
+    many_reports.make_fleet(wide, 450, options.expected, options.fixtures)  # 150 per probe
+    for arguments, view in (([], "cases"), (["--by-column"], "columns"), (["--all"], "columns"),
+                            (["--all", "--by-case"], "cases")):
+        status, out, _ = run(arguments + [wide])
+        titles = [line for line in out.decode("ascii").split("\n") if line.startswith("varnek1: ")]
+        by_case = bool(titles) and ", shown by case" in titles[0]
+        told = bool(titles) and "(the columns would not fit" in titles[0]
+        checker.check(status == 1 and by_case == (view == "cases") and told == (arguments == []),
+                      f"450 generated reports, options {arguments}: {titles}")
+    for arguments, message in ((["--by-case", "--by-column"], b"give one"),
+                               (["--json"], b"--json needs a file name"),
+                               (["--json", "a", "--json", "b"], b"--json given twice")):
+        status, out, err = run([wide] + arguments)
+        checker.check(status == 2 and out == b"" and message in err,
+                      f"options {arguments}: status {status}, stderr {err[:200]!r}")
+
+
+def check_fleet(root):
+    fleet = os.path.join(root, "many")
+    made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
+    json_path = os.path.join(root, "many.json")
+    status, out, err = run(["--json", json_path, fleet])
+    lines = out.count(b"\n")
+    cases = parse_cases(out)
+    checker.check(status == 1 and err == b"" and lines <= FEW_HUNDRED_LINES,
+                  f"{made} reports: status {status}, {lines} lines, stderr {err[:300]!r}")
+    checker.check([probe_of(t) for t in cases] == ["varnek1", "varnek2", "varnek2w"] and
+                  all("shown by case (the columns would not fit" in t["title"] for t in cases),
+                  f"{made} reports: titles {[t['title'] for t in cases]}")
+    with open(json_path, encoding="ascii") as f:
+        result = json.load(f)
+    checker.check(result.get("reports") == made and
+                  sum(len(c["members"]) for p in result["probes"] for c in p["columns"]) == made,
+                  f"JSON of {made} reports: {result.get('reports')} reports")
+    check_json_against_cases(result, cases)
+
+
+checker_root = tempfile.mkdtemp(prefix="varnek-compare-by-case-")
+try:
+    check_small(checker_root)
+    check_systems(checker_root)
+    check_choice(checker_root)
+    check_fleet(checker_root)
+finally:
+    shutil.rmtree(checker_root)
+checker.finish()
