@@ -2,8 +2,8 @@
 # Quality gates, each with zero findings: formatting, static analysis, the
 # whole suite under ASan and UBSan, every probe under valgrind memcheck, and a
 # smoke run of the cost benchmark (instruction counts, peak memory and write
-# calls against its targets; of time, only varnek-compare's for 1,000 reports
-# against 100, as a ratio within the run).
+# calls against its targets; of time, only varnek-compare's for 30,000 reports
+# against the time it takes to read their files, as a ratio within the run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
