@@ -4,7 +4,7 @@ like what a fleet collects over months: 50 Windows builds on a few
 architectures, about 2 in 3 machines answering as the stand-in does, the rest
 differing in one or two cases of varnek1 (each case with a handful of other
 answers), a few varnek2 and varnek2w variants, and about 1 report in 20 cut
-short, each at a place of its own. Deterministic for a given seed.
+short, each at a place of its own. The same for the same starting value of its random numbers.
 
 Used by the compare benchmark and by the test of the HTML page at size."""
 import os
@@ -43,10 +43,10 @@ def _varnek1_answers(standin):
     return places
 
 
-def make_fleet(root, reports, expected, fixtures, seed=17):
+def make_fleet(root, reports, expected, fixtures, randomness=17):
     """Writes reports // 3 machines under root (the three probes each).
     Returns the number of reports written."""
-    rng = random.Random(seed)
+    rng = random.Random(randomness)
     standin1 = read(expected, "varnek1-standin.txt")
     places = _varnek1_answers(standin1)
     standin2 = read(expected, "varnek2-standin.txt")
