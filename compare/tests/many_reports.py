@@ -4,7 +4,8 @@ like what a fleet collects over months: 50 Windows builds on a few
 architectures, about 2 in 3 machines answering as the stand-in does, the rest
 differing in one or two cases of varnek1 (each case with a handful of other
 answers), a few varnek2 and varnek2w variants, and about 1 report in 20 cut
-short, each at a place of its own. The same for the same starting value of its random numbers.
+short, each at a place of its own. The same for the same starting value of
+its random numbers.
 
 Used by the compare benchmark and by the test of the HTML page at size."""
 import os
