@@ -33,15 +33,17 @@ AFTER_XP = {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive", "I
 
 
 def kernel32_imports(dump_tool, program):
-    """The functions a program imports from KERNEL32.dll, as objdump -p lists them
-    (GNU objdump with each one's address first, llvm-objdump without)."""
+    """The functions a program imports from KERNEL32.dll, as objdump -p lists them:
+    GNU objdump with each one's address first, then its hint and name (binutils
+    2.40) or its ordinal ("<none>"), hint and name (binutils 2.44); llvm-objdump
+    without the address."""
     output = subprocess.run([dump_tool, "-p", program], capture_output=True, text=True, check=True).stdout
     names, inside = [], False
     for line in output.splitlines():
         if "DLL Name:" in line:
             inside = line.split("DLL Name:")[1].strip().lower() == "kernel32.dll"
         elif inside:
-            found = re.match(r"\s+(?:[0-9a-f]+\s+)?\d+\s+(\w+)$", line)  # GNU: vma, hint, name
+            found = re.match(r"\s+(?:[0-9a-f]+\s+)?(?:<none>\s+|\d+\s+)?[0-9a-f]+\s+(\w+)$", line)
             if found:
                 names.append(found.group(1))
     return names
