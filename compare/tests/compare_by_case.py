@@ -146,6 +146,10 @@ ANSWERS = [
      [(f"S{n}_varnek1.txt", STANDIN1) for n in range(3)] +
      [("X_varnek1.txt", cut_inside(STANDIN1, "[2,1,0]")), ("Y_varnek1.txt", cut_before(STANDIN1, "[2,1,0]"))],
      "[2,1,0]", [(3, "0 6 -825307442", None), (2, "no answer", "on " + UNKNOWN.format(2))]),
+    ("the most common answer first, wherever its column comes",
+     [("A_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER)), ("P_varnek1.txt", STANDIN1),
+      ("Q_varnek1.txt", STANDIN1)],
+     "[1,1,3]", [(2, "1 123456 328", None), (1, "0 87 -825307442", "on " + UNKNOWN.format(1))]),
     ("equally common answers in the order of their columns",
      [("P_varnek1.txt", STANDIN1), ("Q_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER))],
      "[1,1,3]", [(1, "1 123456 328", None), (1, "0 87 -825307442", "on " + UNKNOWN.format(1))]),
