@@ -39,7 +39,10 @@ MUTANTS = os.path.join(ROOT, "tools", "mutants.txt")
 # first, each stage a ctest -R (and -E) pair; a later stage runs only when the
 # earlier ones passed. A fault is caught when a test of any stage of any of
 # its presets fails; the presets are tried in turn.
-COMPARE = [(r"^compare\.(edges|cases|folders|fuzz-replay)$", None), (r"^compare\.html$", None)]
+# varnek-compare: the quick tests, then the view by case (a fleet of 30,000
+# reports: half a minute), then the page in a browser.
+COMPARE = [(r"^compare\.(edges|cases|systems|folders|fuzz-replay)$", None), (r"^compare\.by-case$", None),
+           (r"^compare\.html$", None)]
 # The Windows runtime: the probes against the double (faults caught,
 # exceptions, unwinding), main's frame; then the rest: under a debugger, the
 # stream and its formats, the reports under Wine.

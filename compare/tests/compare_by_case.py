@@ -5,16 +5,21 @@ the column view of the same reports (each row's answers, counted by report,
 the most common first, "no answer" for the reports that stop before or
 inside the row), the platforms of the answers that are not the most common,
 and the JSON read back with Python's json module against both text views.
-Then which view varnek-compare chooses by itself (the columns are kept
-while they fit; over 200 reports, or a table of more than three blocks, is
-shown by case and says so), what the options choose, and a generated fleet
-of 30,000 reports (compare/tests/many_reports.py): its text in a few hundred
-lines, its JSON against its text.
+On small folders, a table of rows by case: one "no answer" for a report
+cut inside the row and one cut before it, equally common answers in column
+order, platforms as numbers and "and N more"; bytes shown as \\xHH in the
+JSON, and the page by case's escaping and folded reports. Then which view
+varnek-compare chooses by itself (the columns are kept while they fit; over
+200 reports, or a table of more than three blocks, is shown by case and
+says so), what the options choose, and a generated fleet of 30,000 reports
+(compare/tests/many_reports.py): its text in a few hundred lines, its JSON
+against its text.
 
 usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
 import argparse
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -101,6 +106,128 @@ def check_json_against_cases(result, cases_tables):
         checker.check(not differing, f"JSON {probe['probe']}: groups differ from the text by case "
                                      f"in {differing[:3]}: {[got.get(k) for k in differing[:3]]}, "
                                      f"text {[expected.get(k) for k in differing[:3]]}")
+
+
+STANDIN1 = read(options.expected, "varnek1-standin.txt")
+STANDIN2 = read(options.expected, "varnek2-standin.txt")
+
+
+def with_answer(report, key, line):
+    """A varnek1 report with the answer line of case key replaced."""
+    lines = report.split(b"\r\n")
+    at = lines.index(next(text for text in lines if text.startswith(b"#" + key.encode() + b":")))
+    lines[at + 1] = line
+    return b"\r\n".join(lines)
+
+
+def cut_inside(report, key):
+    """A varnek1 report that ends inside case key's answer line."""
+    at = report.index(b"#" + key.encode() + b":")
+    return report[:report.index(b"\r\n", at) + 2 + 10]
+
+
+def cut_before(report, key):
+    return report[:report.index(b"#" + key.encode() + b":")]
+
+
+def windows(version, computer):
+    """An about file from before varnek-facts: the version `ver` gave."""
+    return f"computer: {computer}\r\nwindows version: {version}\r\n".encode("ascii")
+
+
+OTHER = b"ret:0, LastError:87, log.lcsSize:-825307442"
+UNKNOWN = "unknown {0}; unknown {0}; unknown {0}"
+
+# A row's answers by case on small folders: (what, the files, the row, its answers as the
+# text shows them: reports, answer, platforms). A report without an about file is on an
+# "unknown" platform.
+ANSWERS = [
+    ("one cut inside the case and one before it: one \"no answer\" of two reports",
+     [(f"S{n}_varnek1.txt", STANDIN1) for n in range(3)] +
+     [("X_varnek1.txt", cut_inside(STANDIN1, "[2,1,0]")), ("Y_varnek1.txt", cut_before(STANDIN1, "[2,1,0]"))],
+     "[2,1,0]", [(3, "0 6 -825307442", None), (2, "no answer", "on " + UNKNOWN.format(2))]),
+    ("the most common answer first, wherever its column comes",
+     [("A_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER)), ("P_varnek1.txt", STANDIN1),
+      ("Q_varnek1.txt", STANDIN1)],
+     "[1,1,3]", [(2, "1 123456 328", None), (1, "0 87 -825307442", "on " + UNKNOWN.format(1))]),
+    ("equally common answers in the order of their columns",
+     [("P_varnek1.txt", STANDIN1), ("Q_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER))],
+     "[1,1,3]", [(1, "1 123456 328", None), (1, "0 87 -825307442", "on " + UNKNOWN.format(1))]),
+    ("four Windows versions: three, as numbers, and how many more",
+     [(f"S{n}_varnek1.txt", STANDIN1) for n in range(5)] +
+     [item for n, version in enumerate(("10.0.19045", "6.1.7601", "6.3.9600", "6.2.9200"))
+      for item in ((f"V{n}_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER)),
+                   (f"V{n}_about.txt", windows(version, f"V{n}")))],
+     "[1,1,3]", [(5, "1 123456 328", None),
+                 (4, "0 87 -825307442", "on 6.1.7601 1, 6.2.9200 1, 6.3.9600 1 and 1 more; unknown 4; unknown 4")]),
+]
+
+
+def check_answers(root):
+    for n, (what, files, key, expected) in enumerate(ANSWERS):
+        folder = os.path.join(root, f"answers{n}")
+        os.makedirs(folder)
+        for name, content in files:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(content)
+        json_path = os.path.join(root, f"answers{n}.json")
+        status, out, err = run(["--by-case", "--json", json_path, folder])
+        cases = parse_cases(out)
+        got = cases[0]["rows"].get(key, (None, None))[1] if cases else None
+        checker.check(status == 1 and err == b"" and got == expected,
+                      f"by case, {what}: status {status}, stderr {err[:200]!r}, {key}: {got}, "
+                      f"expected {expected}")
+        with open(json_path, encoding="ascii") as f:
+            result = json.load(f)
+        check_json_against_cases(result, cases)
+        if n == 0:
+            # In the JSON, the answers that are none: cut off with the line as far as
+            # it goes, and missing.
+            row = next(row for row in result["probes"][0]["rows"] if row["key"] == key)
+            nones = sorted((answer["state"], answer["line"]) for answer in row["answers"]
+                           if answer["state"] != "present")
+            checker.check(nones == [("cut off", "ret:0, Las"), ("missing", None)],
+                          f"JSON, {what}: the answers that are none: {nones}")
+
+
+def check_escaping(root):
+    """Bytes shown as \\xHH reach the JSON as the text shows them; on the page by case an
+    answer's platforms are text, and its folded reports are those of all its columns."""
+    folder = os.path.join(root, "escaping")
+    os.makedirs(folder)
+    odd_name = STANDIN2.replace(b"lcs1.lcsFilename: \r\n", b"lcs1.lcsFilename: a\\b\x01\"c\"\r\n")
+    system = b"system: Windows\r\nsystem name: Tom & Jerry <b>\r\nsystem version: 10.0.19045\r\n"
+    files = [(f"S{n}_varnek1.txt", STANDIN1) for n in range(3)] + [
+        ("N_varnek2.txt", STANDIN2), ("O_varnek2.txt", odd_name),
+        ("T_varnek1.txt", with_answer(STANDIN1, "[1,1,3]", OTHER)),
+        ("U_varnek1.txt", with_answer(with_answer(STANDIN1, "[1,1,3]", OTHER), "[1,1,4]", OTHER))]
+    files += [(f"{stem}_about.txt", system + f"computer: {stem}\r\n".encode()) for stem in "TU"]
+    for name, content in files:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+    json_path = os.path.join(root, "escaping.json")
+    page = os.path.join(root, "escaping.html")
+    status, out, err = run(["--by-case", "--json", json_path, "--html", page, folder])
+    try:
+        with open(json_path, encoding="ascii") as f:
+            result = json.load(f)
+    except ValueError as error:
+        result = {}
+        checker.check(False, f"the JSON of a report with odd bytes does not load: {error}")
+    cases = parse_cases(out)
+    check_json_against_cases(result, cases)
+    cells = [group["cell"] for probe in result.get("probes", []) for row in probe["rows"]
+             for group in row["groups"] if row["key"] == "lcs1.lcsFilename"]
+    checker.check(status == 1 and '"a\\b\\x01"c""' in cells,
+                  f"JSON, a file name of odd bytes: status {status}, cells {cells}, stderr {err[:200]!r}")
+    with open(page, encoding="ascii") as f:
+        text = f.read()
+    folded = [part.split("</details>")[0] for part in text.split("<details>")[1:]]
+    members = sorted(part.count('<li class="member">') for part in folded if "Tom" in part)
+    checker.check("Tom & Jerry <b>" not in text and "on Tom &amp; Jerry &lt;b&gt; 10.0.19045 2;" in text
+                  and members == [1, 2], f"the page by case: escaped "
+                  f"{'Tom &amp; Jerry &lt;b&gt;' in text}, raw {'Tom & Jerry <b>' in text}, "
+                  f"the folded lists of Tom's reports hold {members}")
 
 
 def check_small(root):
@@ -219,6 +346,24 @@ def check_choice(root):
         checker.check(status == 0 and err == b"" and chosen == (view == "cases")
                       and (len(out.splitlines()) < 40) == (view == "cases"),
                       f"{count} identical reports: status {status}, first line {first!r}")
+    # Columns 20 characters wide, six to a block at COLUMNS=141, then the arguments:
+    # 14 reports that differ take three blocks, 15 take four.
+    for count, view, blocks in ((14, "columns", 3), (15, "cases", 4)):
+        folder = os.path.join(root, f"blocks-{count}")
+        os.makedirs(folder)
+        for n in range(count):
+            with open(os.path.join(folder, f"PC{n:02d}_varnek1.txt"), "wb") as f:
+                f.write(with_answer(STANDIN1, "[1,1,2]", f"ret:1, LastError:1234567{n:02d}, "
+                                                         "log.lcsSize:12345678".encode("ascii")))
+        at_141 = dict(ENVIRONMENT, COLUMNS="141")
+        _, out, _ = run_to_file(command + ["--by-column", folder], env=at_141)
+        in_columns = len(re.findall(rb"^  case ", out, re.M))
+        status, out, err = run_to_file(command + [folder], env=at_141)
+        first = out.split(b"\n")[0].decode("ascii", "replace")
+        checker.check(status == 1 and err == b"" and in_columns == blocks
+                      and (", shown by case (" in first) == (view == "cases"),
+                      f"{count} reports that differ at COLUMNS=141: status {status}, first line "
+                      f"{first!r}; in columns {in_columns} blocks, expected {blocks}")
     wide = os.path.join(root, "wide")
     many_reports.make_fleet(wide, 450, options.expected, options.fixtures)  # 150 per probe
     for arguments, view in (([], "cases"), (["--by-column"], "columns"), (["--all"], "columns"),
@@ -260,6 +405,8 @@ def check_fleet(root):
 checker_root = tempfile.mkdtemp(prefix="varnek-compare-by-case-")
 try:
     check_small(checker_root)
+    check_answers(checker_root)
+    check_escaping(checker_root)
     check_systems(checker_root)
     check_choice(checker_root)
     check_fleet(checker_root)

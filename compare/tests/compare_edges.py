@@ -205,6 +205,11 @@ ABOUT_LABELS = [
     ("an about file of exactly 64 KiB gives the label", about(["computer: LAB7"], KIB64), "LAB7"),
     ("one of more than 64 KiB does not", about(["computer: LAB7"], KIB64 + 1), "X_varnek1"),
     ("no line that names anything", about(["computer:", "notes: LAB7"]), "X_varnek1"),
+    # Windows 11 says "Windows 10" in its ProductName: its builds begin at 22000.
+    ("Windows 11 from build 22000", about(["system: Windows", "system name: Windows 10 Pro",
+                                           "system version: 10.0.22000"]), "Windows 11 Pro 10.0.22000"),
+    ("Windows 10 before it", about(["system: Windows", "system name: Windows 10 Pro",
+                                    "system version: 10.0.21999"]), "Windows 10 Pro 10.0.21999"),
 ]
 
 
@@ -256,6 +261,10 @@ ORDER = [
      machine("10.0", "AMD64", "b", "LAB10"), ["10.0 AMD64 b LAB10", "10.0 AMD64 b LAB9"]),
     ("else in the order named", machine("10.0", status=5), machine("10.0"),
      ["10.0 PC (exit status 5)", "10.0 PC (2)"]),
+    ("a compatible system by its own version, not the Windows it claims to be",
+     about(["system: Wine", "wine version: 10.0", "system version: 6.1.7601", "computer: PC"]),
+     about(["system: Wine", "wine version: 8.0", "system version: 10.0.19045", "computer: PC"]),
+     ["Wine 8.0 (as Windows 10.0.19045) PC", "Wine 10.0 (as Windows 6.1.7601) PC"]),
 ]
 
 
