@@ -16,7 +16,6 @@ says so), what the options choose, and a generated fleet of 30,000 reports
 against its text.
 
 usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import argparse
 import json
 import os
 import re
@@ -24,17 +23,14 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import fleet_machines, make_fleet, parse_cases, parse_text, read
-from harness import Checker, run_to_file, split_command
+from compare_reports import (environment_without_columns, test_arguments, fleet_machines,
+                             make_fleet, parse_cases, parse_text, read)
+from harness import Checker, run_to_file
 import many_reports
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-options = parser.parse_args(options)
+options, command = test_arguments()
 
-ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+ENVIRONMENT = environment_without_columns()
 FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
 

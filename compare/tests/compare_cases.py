@@ -7,22 +7,16 @@ usage: compare_cases.py --expected DIR --fixtures DIR [--probe NAME]... -- [emul
 
 The probes named with --probe are run (through the same emulator) and their
 reports compared with themselves."""
-import argparse
 import os
 import re
 import shutil
 import sys
 import tempfile
 
-from compare_reports import GUARDED_ROWS, keys, parse_text, read
-from harness import Checker, run_to_file, split_command
+from compare_reports import test_arguments, GUARDED_ROWS, keys, parse_text, read
+from harness import Checker, run_to_file
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-parser.add_argument("--probe", action="append", default=[])
-options = parser.parse_args(options)
+options, command = test_arguments(lambda parser: parser.add_argument("--probe", action="append", default=[]))
 emulator, program = command[:-1], command[-1]
 
 

@@ -5,7 +5,6 @@ are the odd ones out, the summary, wrapping, the page's escaping and the
 failure paths. Each table pairs its inputs with what must come out.
 
 usage: compare_edges.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import argparse
 import html.parser
 import os
 import re
@@ -16,14 +15,10 @@ import subprocess
 import sys
 import tempfile
 
-from compare_reports import parse_text, read
-from harness import Checker, run_to_file, split_command
+from compare_reports import environment_without_columns, test_arguments, parse_text, read
+from harness import Checker, run_to_file
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-options = parser.parse_args(options)
+options, command = test_arguments()
 emulator = command[:-1]
 
 STANDIN1 = read(options.expected, "varnek1-standin.txt")
@@ -33,7 +28,7 @@ MIB = 1 << 20
 KIB64 = 1 << 16
 
 # Widths are chosen by the tests: no COLUMNS from the caller's shell.
-ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+ENVIRONMENT = environment_without_columns()
 
 checker = Checker("varnek-compare at its edges")
 

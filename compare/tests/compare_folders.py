@@ -7,25 +7,19 @@ order of the Windows versions, the files skipped, the exit statuses, --all,
 and the wrapping of wide tables into blocks.
 
 usage: compare_folders.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import argparse
 import os
 import re
 import shutil
 import sys
 import tempfile
 
-from compare_reports import (FLEET_CUT_SHORT, GUARDED_ROWS, fleet_columns, keys, label,
-                             make_fleet, parse_text)
-from harness import Checker, run_to_file, split_command
+from compare_reports import (environment_without_columns, test_arguments, FLEET_CUT_SHORT,
+                             GUARDED_ROWS, fleet_columns, keys, label, make_fleet, parse_text)
+from harness import Checker, run_to_file
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-options = parser.parse_args(options)
+options, command = test_arguments()
 
-# Widths are checked at their default: no COLUMNS from the caller's shell.
-ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+ENVIRONMENT = environment_without_columns()
 VARNEK2_ALL_BUT_SIZE = {"type", "ret1, err1, lcs1.lcsSize", "ret2, err2, lcs2.lcsSize", "compare"} | {
     f"{record}.{field}" for record in ("lcs1", "lcs2")
     for field in ("lcsSignature", "lcsVersion", "lcsSize", "lcsCSType", "lcsIntent",

@@ -12,7 +12,6 @@ most PAGE_TIME_RATIO times as long as the small page, measured in the same
 run. Exits 77 (skipped) when Chromium is not installed.
 
 usage: compare_html.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import argparse
 import html.parser
 import json
 import os
@@ -24,9 +23,9 @@ import sys
 import tempfile
 import time
 
-from compare_reports import (FLEET_CUT_SHORT, GUARDED_ROWS, CASE_KEYS, fleet_columns, keys,
-                             make_fleet, read)
-from harness import Checker, run_to_file, split_command
+from compare_reports import (test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, CASE_KEYS,
+                             fleet_columns, keys, make_fleet, read)
+from harness import Checker, run_to_file
 import many_reports
 
 SKIPPED = 77
@@ -35,11 +34,7 @@ FLEET_REPORTS = 30000
 PAGE_SIZE_LIMIT = 4 * 1024 * 1024
 PAGE_TIME_RATIO = 6  # Chromium starting is most of the small page's time
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-options = parser.parse_args(options)
+options, command = test_arguments()
 
 chromium = shutil.which("chromium") or shutil.which("chromium-browser")
 if chromium is None:

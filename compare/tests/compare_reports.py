@@ -1,5 +1,6 @@
 """What the compare tests share: the reports they start from, the varnek1
 case keys and a reader of varnek-compare's text output."""
+import argparse
 import os
 import re
 import sys
@@ -11,6 +12,26 @@ CASE_KEYS = [f"[{i},{j},{k}]" for i in range(3) for j in range(3) for k in range
 # The rows in which tests/fixtures/compare/varnek1-guarded.txt differs from the
 # stand-in's varnek1 report: two size errors and three errors in place of SEH.
 GUARDED_ROWS = {"[1,1,3]", "[1,1,4]", "[1,2,2]", "[1,2,3]", "[1,2,4]"}
+
+
+def test_arguments(add_options=None):
+    """The compare tests' command line, --expected DIR --fixtures DIR [more
+    options] -- [emulator...] varnek-compare: returns (options, command).
+    add_options, where given, adds a test's own options to the parser."""
+    from harness import split_command  # pylint: disable=import-outside-toplevel
+    arguments, command = split_command(sys.argv[1:])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--expected", required=True)
+    parser.add_argument("--fixtures", required=True)
+    if add_options:
+        add_options(parser)
+    return parser.parse_args(arguments), command
+
+
+def environment_without_columns():
+    """This process's environment less COLUMNS, so that widths are checked at
+    their default whatever the caller's shell says."""
+    return {name: value for name, value in os.environ.items() if name != "COLUMNS"}
 
 
 def keys(first, last):

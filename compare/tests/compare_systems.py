@@ -8,21 +8,16 @@ differing ANSI code pages next to a varnek2w difference, in the text and on
 the page.
 
 usage: compare_systems.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import argparse
 import os
 import re
 import sys
 import tempfile
 
-from compare_reports import parse_text, read
-from harness import Checker, run_to_file, split_command
+from compare_reports import environment_without_columns, test_arguments, parse_text, read
+from harness import Checker, run_to_file
 
-options, command = split_command(sys.argv[1:])
-parser = argparse.ArgumentParser()
-parser.add_argument("--expected", required=True)
-parser.add_argument("--fixtures", required=True)
-options = parser.parse_args(options)
-ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+options, command = test_arguments()
+ENVIRONMENT = environment_without_columns()
 PROBES = ("varnek1", "varnek2", "varnek2w")
 
 # Each fixture's about file and the label it must give, in the order the
