@@ -16,16 +16,21 @@ time and memory grow from 3,000 reports to 30,000.
 
 Targets, at 30,000 reports: the time of the text alone at most TIME_TARGET
 times the floor's (with the page and the JSON the ratio is printed: writing
-13 MB more is not reading); and the peak memory grown from 3,000 reports by at most
-MEMORY_PER_REPORT_TARGET bytes for each report added. Each distinct answer
-is kept once, whatever the number of reports that give it; what a report
-adds is its member record (its path, its label, its share of its machine's
-about file), which the lists of reports, the page and the JSON name, not its
-answers (a varnek1 report is 5 KB). Exits 1 when a target is missed. The
-absolute times are printed, not checked: they depend on the machine.
+13 MB more is not reading); and the peak memory grown from 3,000 reports by at
+most MEMORY_PER_REPORT_TARGET bytes for each report added, for the text alone,
+and LISTED_PER_REPORT_TARGET with the page and the JSON. Each distinct answer
+is kept once, whatever the number of reports that give it, and each column
+once (a report cut short is a column of its own); the text by case names no
+report, so a report adds nothing of its own to it. The page and the JSON list
+the reports: there a report adds its member record (its path, its label, its
+share of its machine's about file). The growth is also printed for each
+distinct answer added (the columns and the rows' answers, counted in the
+JSON). Exits 1 when a target is missed. The absolute times are printed, not
+checked: they depend on the machine.
 
 usage: bench_compare.py [--runs N] VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -41,7 +46,8 @@ import many_reports  # noqa: E402
 
 SIZES = (3000, 30000)
 TIME_TARGET = 2.0
-MEMORY_PER_REPORT_TARGET = 1024
+MEMORY_PER_REPORT_TARGET = 256
+LISTED_PER_REPORT_TARGET = 1024
 FLOOR = ("import sys; sys.path.insert(0, sys.argv[1]); import many_reports; "
          "many_reports.read_every_file(sys.argv[2])")
 
@@ -65,6 +71,14 @@ def timed(command):
         return elapsed, int(log.read().split()[-1])
 
 
+def distinct_answers(result):
+    """The columns and the rows' distinct answers of every probe, from the JSON."""
+    with open(result, encoding="utf-8") as file:
+        probes = json.load(file)["probes"]
+    return sum(len(probe["columns"]) + sum(len(row["answers"]) for row in probe["rows"])
+               for probe in probes)
+
+
 def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("--runs", type=int, default=5)
@@ -78,7 +92,8 @@ def main():
         print(f"varnek-compare [--html PAGE --json FILE] FOLDER > /dev/null beside the floor "
               f"(Python reading every file once); median of {options.runs} runs; targets at "
               f"{SIZES[1]:,} reports: time of the text <= {TIME_TARGET:g} x the floor's, peak memory grown "
-              f"from {SIZES[0]:,} reports by <= {MEMORY_PER_REPORT_TARGET:,} bytes a report")
+              f"from {SIZES[0]:,} reports by <= {MEMORY_PER_REPORT_TARGET:,} bytes a report "
+              f"({LISTED_PER_REPORT_TARGET:,} with the page and the JSON, which list the reports)")
         folders = {}
         files = {}
         for size in SIZES:
@@ -96,7 +111,8 @@ def main():
         result = os.path.join(root, "result.json")
         missed = []
         growth = []
-        for mode, extra in (("text", []), ("text+html+json", ["--html", page, "--json", result])):
+        distinct = {}
+        for mode, extra in (("text+html+json", ["--html", page, "--json", result]), ("text", [])):
             measured = {}
             for size in SIZES:
                 command = [options.program] + extra + [folders[size]]
@@ -111,6 +127,8 @@ def main():
                 ratio = statistics.median(r[0] / r[1] for r in runs)
                 peak = statistics.median_low(r[2] for r in runs)
                 measured[size] = (spent, peak)
+                if extra:
+                    distinct[size] = distinct_answers(result)
                 sizes = (f"{os.path.getsize(page) // 1024:8,} {os.path.getsize(result) // 1024:8,}"
                          if extra else f"{'':8} {'':8}")
                 print(f"{mode:13} {size:7,} {files[size]:6,} {spent * 1000:8.0f} "
@@ -121,10 +139,14 @@ def main():
             memory_growth = measured[SIZES[1]][1] / measured[SIZES[0]][1]
             per_report = ((measured[SIZES[1]][1] - measured[SIZES[0]][1]) * 1024
                           / (SIZES[1] - SIZES[0]))
+            per_answer = ((measured[SIZES[1]][1] - measured[SIZES[0]][1]) * 1024
+                          / max(1, distinct[SIZES[1]] - distinct[SIZES[0]]))
             growth.append(f"{mode:13} from {SIZES[0]:,} to {SIZES[1]:,} reports: time x "
                           f"{time_growth:.1f}, peak memory x {memory_growth:.2f}, "
-                          f"{per_report:,.0f} bytes a report added")
-            if per_report > MEMORY_PER_REPORT_TARGET:
+                          f"{per_report:,.0f} bytes a report added, {per_answer:,.0f} bytes a "
+                          f"distinct answer added ({distinct[SIZES[0]]:,} to "
+                          f"{distinct[SIZES[1]]:,})")
+            if per_report > (LISTED_PER_REPORT_TARGET if extra else MEMORY_PER_REPORT_TARGET):
                 missed.append(f"{mode}: peak memory grows {per_report:,.0f} bytes a report")
         print()
         print("\n".join(growth))

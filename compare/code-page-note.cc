@@ -10,9 +10,8 @@ std::string codePageNote(const Comparison &comparison) {
   std::map<std::string, std::string> columnsOf;
   for (const Column &column : comparison.columns) {
     std::map<std::string, bool> inColumn;
-    for (const Member *each : column.members) {
-      const Member &member = *each;
-      inColumn[member.ansiCodePage.empty() ? "not recorded" : member.ansiCodePage] = true;
+    for (const std::string &page : column.codePages) {
+      inColumn[page.empty() ? "not recorded" : page] = true;
     }
     for (const auto &page : inColumn) {
       std::string &heads = columnsOf[page.first];

@@ -54,58 +54,51 @@ std::string columnHead(std::size_t index) {
   return head;
 }
 
-namespace {
-
-// Each column's members counted by platform, so that an answer's platforms
-// are summed over columns, not over reports.
-void countPlatforms(Comparison &comparison, std::vector<Column> &columns) {
-  std::unordered_map<std::string, std::uint32_t> known;
-  std::unordered_map<const About *, std::uint32_t> ofAbout;  // a machine's reports share one
-  for (Column &column : columns) {
-    std::unordered_map<std::uint32_t, std::size_t> counts;
-    for (const Member *member : column.members) {
-      const auto cached = ofAbout.find(member->about.get());
-      std::uint32_t platform = 0;
-      if (cached != ofAbout.end()) {
-        platform = cached->second;
-      } else {
-        std::array<std::string, 3> names = {"unknown", "unknown", "unknown"};
-        if (member->about) {
-          const About &about = *member->about;
-          const std::array<std::string, 3> facts = {aboutSystem(about), aboutArchitecture(about),
-                                                    about.build};
-          for (std::size_t n = 0; n < names.size(); ++n) {
-            if (!facts[n].empty()) {
-              names[n] = facts[n];
-            }
-          }
-        }
-        const std::string key = names[0] + '\n' + names[1] + '\n' + names[2];
-        const auto found =
-            known.emplace(key, static_cast<std::uint32_t>(comparison.platforms.size()));
-        if (found.second) {
-          comparison.platforms.push_back(std::move(names));
-        }
-        platform = found.first->second;
-        ofAbout.emplace(member->about.get(), platform);
+std::uint32_t platformOf(PlatformTable &table, const About *about) {
+  std::array<std::string, 3> names = {"unknown", "unknown", "unknown"};
+  if (about != nullptr) {
+    const std::array<std::string, 3> facts = {aboutSystem(*about), aboutArchitecture(*about),
+                                              about->build};
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      if (!facts[n].empty()) {
+        names[n] = facts[n];
       }
-      ++counts[platform];
     }
-    column.platformCounts.assign(counts.begin(), counts.end());
-    std::sort(column.platformCounts.begin(), column.platformCounts.end());
+  }
+  const std::string key = names[0] + '\n' + names[1] + '\n' + names[2];
+  const auto found = table.index.emplace(key, static_cast<std::uint32_t>(table.names.size()));
+  if (found.second) {
+    table.names.push_back(std::move(names));
+  }
+  return found.first->second;
+}
+
+void countReport(Column &column, std::uint32_t platform, const std::string &codePage) {
+  ++column.reports;
+  auto &counts = column.platformCounts;
+  const auto at = std::lower_bound(counts.begin(), counts.end(), platform,
+                                   [](const std::pair<std::uint32_t, std::size_t> &count,
+                                      std::uint32_t p) { return count.first < p; });
+  if (at != counts.end() && at->first == platform) {
+    ++at->second;
+  } else {
+    counts.insert(at, {platform, 1});
+  }
+  const auto page = std::lower_bound(column.codePages.begin(), column.codePages.end(), codePage);
+  if (page == column.codePages.end() || *page != codePage) {
+    column.codePages.insert(page, codePage);
   }
 }
 
-}  // namespace
-
-Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers) {
+Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers,
+                          std::vector<std::array<std::string, 3>> platforms) {
   Comparison comparison;
   comparison.kind = kind;
+  comparison.platforms = std::move(platforms);
   for (std::size_t c = 0; c < columns.size(); ++c) {
     columns[c].head = columnHead(c);
-    comparison.reports += columns[c].members.size();
+    comparison.reports += columns[c].reports;
   }
-  countPlatforms(comparison, columns);
   const std::vector<RowLabel> labels = rowLabels(kind);
   for (std::size_t r = 0; r < labels.size(); ++r) {
     Row row;
@@ -118,7 +111,7 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTa
     std::vector<std::size_t> counts(row.answers.size());
     for (const Column &column : columns) {
       if (row.answers[column.cells[r]].state == AnswerState::present) {
-        counts[column.cells[r]] += column.members.size();
+        counts[column.cells[r]] += column.reports;
       }
     }
     std::size_t usualCount = 0;
@@ -227,7 +220,7 @@ std::vector<AnswerGroup> answerGroups(const Comparison &comparison, std::size_t 
       groups.emplace_back();
       groups.back().answer = answer.state == AnswerState::present ? &answer : nullptr;
     }
-    groups[group].reports += column.members.size();
+    groups[group].reports += column.reports;
     groups[group].columns.push_back(c);
   }
   std::stable_sort(groups.begin(), groups.end(), [](const AnswerGroup &a, const AnswerGroup &b) {

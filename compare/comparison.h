@@ -45,14 +45,33 @@ AnswerTable answerTable(std::size_t rows);
 // A report's answers, one per row, as indexes into the table (which learns the new ones).
 std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answers);
 
-struct Column {
-  std::string head;                     // "A", "B"... "Z", "AA"...
-  std::vector<const Member *> members;  // kept by whoever made the columns (the fleet)
-  bool cutShort = false;             // its report lacks rows: such a report has a column of its own
-  std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
-  // How many of its members come from each platform (an index into the comparison's).
-  std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
+// The platforms reports come from: the system and its version, the
+// architecture and the build of the probes, each "unknown" where no about file
+// says; many reports share one.
+struct PlatformTable {
+  std::vector<std::array<std::string, 3>> names;
+  std::unordered_map<std::string, std::uint32_t> index;
 };
+
+// The platform of a report with this about file (null: none), added where new.
+std::uint32_t platformOf(PlatformTable &table, const About *about);
+
+struct Column {
+  std::string head;             // "A", "B"... "Z", "AA"...
+  std::size_t reports = 0;      // its members
+  std::vector<Member> members;  // listed only where an output shows them (the fleet decides)
+  bool cutShort = false;        // its report lacks rows: such a report has a column of its own
+  std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
+  // How many of its members come from each platform (an index into the
+  // comparison's), by platform; and their ANSI code pages ("" where not
+  // recorded), each once, in order: counted as the reports come, so that
+  // neither needs the members.
+  std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
+  std::vector<std::string> codePages;
+};
+
+// One more member of the column, from this platform and with this ANSI code page.
+void countReport(Column &column, std::uint32_t platform, const std::string &codePage);
 
 struct Row {
   RowLabel label;
@@ -89,7 +108,8 @@ std::string viewTitle(const Comparison &comparison);
 std::string columnHead(std::size_t index);
 
 // Column heads are set here; the rows take the table's answers.
-Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers);
+Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers,
+                          std::vector<std::array<std::string, 3>> platforms);
 
 // What column c answers in row r; and whether it is not the answer most reports give.
 const Answer &answerAt(const Comparison &comparison, std::size_t r, std::size_t c);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,11 +90,18 @@ FileName nameOf(const fs::path &path) {
   return name;
 }
 
-// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store"),
-// each given to `visit` as it is found: a fleet's list of paths is not kept.
-// Links to folders are not followed, so that no loop can be.
-void walk(const fs::path &folder, const std::function<void(const fs::path &)> &visit,
-          std::vector<std::string> &skipped) {
+// What a walk through folders does with what it finds.
+struct Walk {
+  std::function<void(const fs::path &)> visit;  // each file, as it is found
+  std::function<void()> entered;                // a folder, before its files
+  std::function<void()> left;                   // a folder, after them all
+};
+
+// Every file below a folder, in name order, but hidden ones (".git", ".DS_Store"):
+// a fleet's list of paths is not kept. Links to folders are not followed, so
+// that no loop can be.
+void walk(const fs::path &folder, const Walk &walking, std::vector<std::string> &skipped) {
+  walking.entered();
   std::error_code error;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -115,63 +121,182 @@ void walk(const fs::path &folder, const std::function<void(const fs::path &)> &v
     std::error_code statusError;
     const bool link = entry.is_symlink(statusError);
     if (!link && entry.is_directory(statusError)) {
-      walk(entry.path(), visit, skipped);
+      walk(entry.path(), walking, skipped);
     } else if (entry.is_regular_file(statusError)) {
-      visit(entry.path());
+      walking.visit(entry.path());
     } else {
       skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
     }
   }
+  walking.left();
 }
 
-// A report as read, before its column is known, beside its member (at the
-// same index: the order in which it came among the inputs).
-struct Found {
-  std::string aboutAt;
+// An about file as read, with what its reports need of it made once: their
+// label, their place in the order and their platform.
+struct Facts {
+  About about;
+  std::string label;
+  AboutOrder order;  // points into `about`: a Facts is made in place and never moved
+  std::uint32_t platform = 0;
+};
+using FactsPointer = std::shared_ptr<const Facts>;
+
+FactsPointer makeFacts(About about, PlatformTable &platforms) {
+  auto facts = std::make_shared<Facts>();
+  facts->about = std::move(about);
+  facts->label = aboutLabel(facts->about);
+  facts->order = aboutOrder(facts->about);
+  facts->platform = platformOf(platforms, &facts->about);
+  return facts;
+}
+
+// Where a report goes among the others: those with an about file first, in
+// the about files' order, then in the order they came among the inputs.
+struct Place {
+  const Facts *facts = nullptr;
+  std::size_t found = 0;
+};
+
+bool comesBefore(const Place &a, const Place &b) {
+  if ((a.facts != nullptr) != (b.facts != nullptr)) {
+    return a.facts != nullptr;
+  }
+  if (a.facts != nullptr && a.facts != b.facts) {
+    const int order = compareOrders(a.facts->order, b.facts->order);
+    if (order != 0) {
+      return order < 0;
+    }
+  }
+  return a.found < b.found;
+}
+
+// A report as read, before its column is known.
+struct Arrival {
+  std::size_t found = 0;  // the order in which it came among the inputs
+  fs::path file;
+  std::string base;    // its file name without extension: its label where it has no about file
+  FactsPointer facts;  // null: it has no about file
   bool named = false;
 };
 
 // A report whose probe its text does not tell yet: cut before its size line.
 struct Undecided {
-  std::size_t found;
+  Arrival arrival;
   KindSet kinds;
   std::size_t lines;
   std::array<std::vector<Answer>, kindCount> answers;
 };
 
+struct Listed {
+  Member member;
+  Place place;
+};
+
 struct Building {
-  std::vector<std::size_t> members;  // indexes into the found reports
-  bool cutShort = false;
-  std::vector<std::uint32_t> cells;  // its answers, in the probe's answer table
+  Column column;
+  std::vector<Listed> members;  // while its probe's members are listed
+  Place first;                  // of its members, the one that comes first
+  FactsPointer firstFacts;      // keeps first.facts
 };
 
 struct Collector {
   bool eachApart = false;
-  std::deque<Member> *members = nullptr;  // the fleet's: a deque, never copied as it grows
-  std::deque<Found> found;
+  std::size_t memberLimit = 0;
+  std::size_t found = 0;  // reports read so far
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
   std::array<AnswerTable, kindCount> answers;
+  std::array<std::size_t, kindCount> reports{};  // placed, per probe
+  std::array<bool, kindCount> listing{};         // until a probe has more than memberLimit
   // Complete reports by their answers: identical reports give the same answers.
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
-  std::unordered_map<std::string, std::shared_ptr<const About>> abouts;  // by path; null: not one
+  PlatformTable *platforms = nullptr;  // the fleet's
+  std::uint32_t unknownPlatform = ~std::uint32_t{0};
+  // About files by path (null: the file is not one). collect.cmd's about file
+  // lies beside its reports and sorts before them ("_about" before
+  // "_varnek1"), so those found in a folder are forgotten when the walk leaves
+  // it: the memory they take is one folder's, not the fleet's.
+  std::unordered_map<std::string, FactsPointer> abouts;
+  std::vector<std::vector<std::string>> foldersAbouts;  // per folder being walked, the innermost last
 };
 
-void place(Collector &collector, std::size_t found, ReportKind kind, std::vector<Answer> answers) {
+Member memberOf(const Arrival &report, ReportKind kind) {
+  Member member;
+  member.path = shown(report.file);
+  if (report.facts) {
+    const About &about = report.facts->about;
+    member.label = report.facts->label;
+    member.about = std::shared_ptr<const About>(report.facts, &about);
+    member.exitStatus = about.exitStatus[static_cast<std::size_t>(kind)];
+    member.ansiCodePage = about.ansiCodePage;
+  } else {
+    member.label = printable(report.base);
+  }
+  return member;
+}
+
+void place(Collector &collector, const Arrival &report, ReportKind kind,
+           std::vector<Answer> answers) {
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &columns = collector.columns[k];
   const bool cutShort = isCutShort(answers);
   std::vector<std::uint32_t> cells = intern(collector.answers[k], std::move(answers));
+  const Place place{report.facts.get(), report.found};
+  Building *column = nullptr;
   if (!cutShort && !collector.eachApart) {
     const std::string key(reinterpret_cast<const char *>(cells.data()),
                           cells.size() * sizeof cells[0]);
     const auto known = collector.identical[k].emplace(key, columns.size());
     if (!known.second) {
-      columns[known.first->second].members.push_back(found);
-      return;
+      column = &columns[known.first->second];
     }
   }
-  columns.push_back({{found}, cutShort, std::move(cells)});
+  if (column == nullptr) {
+    columns.emplace_back();
+    column = &columns.back();
+    column->column.cutShort = cutShort;
+    column->column.cells = std::move(cells);
+    column->first = place;
+    column->firstFacts = report.facts;
+  } else if (comesBefore(place, column->first)) {
+    column->first = place;
+    column->firstFacts = report.facts;
+  }
+  std::uint32_t platform = collector.unknownPlatform;
+  if (report.facts) {
+    platform = report.facts->platform;
+  } else if (platform == ~std::uint32_t{0}) {
+    platform = collector.unknownPlatform = platformOf(*collector.platforms, nullptr);
+  }
+  static const std::string notRecorded;
+  countReport(column->column, platform,
+              report.facts ? report.facts->about.ansiCodePage : notRecorded);
+  if (!collector.listing[k]) {
+    return;
+  }
+  if (++collector.reports[k] > collector.memberLimit) {
+    collector.listing[k] = false;
+    for (Building &each : columns) {
+      std::vector<Listed>().swap(each.members);
+    }
+    return;
+  }
+  column->members.push_back({memberOf(report, kind), place});
+}
+
+// The about file at `path`, read from disk where no input gave it.
+FactsPointer aboutOnDisk(Collector &collector, const std::string &path) {
+  std::string bytes;
+  bool tooLong = false;
+  std::string why;
+  About about;
+  FactsPointer facts;
+  if (readFile(fs::u8path(path), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
+      readAbout(bytes, about)) {
+    facts = makeFacts(std::move(about), *collector.platforms);
+  }
+  collector.abouts.emplace(path, facts);
+  return facts;
 }
 
 // Reads one file; false when a named file fails the run.
@@ -194,14 +319,15 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   }
   if (name.isAbout) {
     About about;
-    if (tooLong || !readAbout(bytes, about)) {
-      collector.abouts[path.u8string()] = nullptr;
-      return refuse(
-          "not an about file: no line gives the computer, the Windows version, the architecture "
-          "or the probes' build");
+    const bool isAbout = !tooLong && readAbout(bytes, about);
+    std::string key = path.u8string();
+    collector.abouts[key] = isAbout ? makeFacts(std::move(about), *collector.platforms) : nullptr;
+    if (!named && !collector.foldersAbouts.empty()) {
+      collector.foldersAbouts.back().push_back(std::move(key));
     }
-    collector.abouts[path.u8string()] = std::make_shared<const About>(std::move(about));
-    return true;
+    return isAbout ? true
+                   : refuse("not an about file: no line gives the computer, the Windows "
+                            "version, the architecture or the probes' build");
   }
   ReportText text = splitLines(bytes);
   text.tooLong = tooLong;
@@ -209,29 +335,23 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (recognition.kinds == 0) {
     return refuse(recognition.error);
   }
-  Member member;
-  member.path = shown(path);
-  // collect.cmd's about file sorts before its reports: most are paired at once.
+  Arrival report{collector.found++, path, name.base, nullptr, named};
   const auto about = collector.abouts.find(name.aboutAt);
-  const bool paired = about != collector.abouts.end();
-  if (paired && about->second) {
-    member.about = about->second;
-    member.label = aboutLabel(*about->second);
-  } else {
-    member.label = printable(name.base);
+  if (about != collector.abouts.end()) {
+    report.facts = about->second;
+  } else if (named && !name.aboutAt.empty()) {
+    report.facts = aboutOnDisk(collector, name.aboutAt);
   }
-  collector.members->push_back(std::move(member));
-  collector.found.push_back({paired ? std::string() : name.aboutAt, named});
-  const std::size_t index = collector.found.size() - 1;
   // The name settles it when the text fits either way.
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
   for (const ReportKind kind : allKinds) {
     if (kinds == kindBit(kind)) {
-      place(collector, index, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]));
+      place(collector, report, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]));
       return true;
     }
   }
-  collector.undecided.push_back({index, kinds, text.lines.size(), std::move(recognition.answers)});
+  collector.undecided.push_back(
+      {std::move(report), kinds, text.lines.size(), std::move(recognition.answers)});
   return true;
 }
 
@@ -249,125 +369,88 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
     bool placed = false;
     for (const ReportKind kind : allKinds) {
       if (kinds == kindBit(kind)) {
-        const auto k = static_cast<std::size_t>(kind);
-        collector.columns[k].push_back(
-            {{report.found}, true, intern(collector.answers[k], std::move(report.answers[k]))});
+        place(collector, report.arrival, kind,
+              std::move(report.answers[static_cast<std::size_t>(kind)]));
         placed = true;
       }
     }
     if (placed) {
       continue;
     }
-    const Found &found = collector.found[report.found];
-    const Member &member = (*collector.members)[report.found];
-    const std::string why = "line " + std::to_string(report.lines + 1) +
+    const std::string why = shown(report.arrival.file) + ": line " +
+                            std::to_string(report.lines + 1) +
                             ": the report ends before it shows which probe wrote it (" +
                             kindNames(report.kinds) + ")";
-    if (found.named) {
-      error = member.path + ": " + why;
+    if (report.arrival.named) {
+      error = why;
       return false;
     }
-    skipped.push_back(member.path + ": " + why);
+    skipped.push_back(why);
   }
   return true;
 }
 
-// The about file beside a report: found among the inputs, or, beside a named
-// report, looked for on disk.
-void pair(Collector &collector, const Found &found, Member &member) {
-  if (found.aboutAt.empty()) {
-    return;
-  }
-  auto known = collector.abouts.find(found.aboutAt);
-  if (known == collector.abouts.end() && found.named) {
-    std::string bytes;
-    bool tooLong = false;
-    std::string why;
-    About about;
-    std::shared_ptr<const About> read;
-    if (readFile(fs::u8path(found.aboutAt), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
-        readAbout(bytes, about)) {
-      read = std::make_shared<const About>(std::move(about));
-    }
-    known = collector.abouts.emplace(found.aboutAt, read).first;
-  }
-  if (known != collector.abouts.end() && known->second) {
-    member.about = known->second;
-    member.label = aboutLabel(*known->second);
-  }
-}
-
-// Where each report goes among the others: reports with an about file first,
-// in the about files' order; the others after them, in the order they came.
-// Each machine's about file is ranked once, so that the sort compares numbers.
-std::vector<std::size_t> ranks(const std::deque<Member> &found) {
-  std::vector<const About *> abouts;
-  std::unordered_set<const About *> seen;
-  for (const Member &report : found) {
-    if (report.about && seen.insert(report.about.get()).second) {
-      abouts.push_back(report.about.get());
-    }
-  }
-  std::vector<AboutOrder> orders;
-  orders.reserve(abouts.size());
-  for (const About *about : abouts) {
-    orders.push_back(aboutOrder(*about));
-  }
-  std::vector<std::size_t> sorted(abouts.size());
-  for (std::size_t n = 0; n < sorted.size(); ++n) {
-    sorted[n] = n;
-  }
-  std::sort(sorted.begin(), sorted.end(), [&orders](std::size_t a, std::size_t b) {
-    return compareOrders(orders[a], orders[b]) < 0;
+// Columns in the order of their first members, their members in order; a
+// label two of a probe's reports share gets " (2)", " (3)"...
+void finish(Collector &collector, ReportKind kind, Fleet &fleet) {
+  const auto k = static_cast<std::size_t>(kind);
+  std::vector<Building> &building = collector.columns[k];
+  std::sort(building.begin(), building.end(), [](const Building &a, const Building &b) {
+    return comesBefore(a.first, b.first);
   });
-  // About files in the same place of the order share a rank.
-  std::unordered_map<const About *, std::size_t> aboutRank;
-  std::size_t ranked = 0;
-  for (std::size_t n = 0; n < sorted.size(); ++n) {
-    if (n > 0 && compareOrders(orders[sorted[n - 1]], orders[sorted[n]]) != 0) {
-      ++ranked;
+  // Views into the members' labels: each column's members are reserved, never moved.
+  std::unordered_set<std::string_view> labels;
+  std::vector<Column> &columns = fleet.columns[k];
+  for (Building &each : building) {
+    std::sort(each.members.begin(), each.members.end(),
+              [](const Listed &a, const Listed &b) { return comesBefore(a.place, b.place); });
+    Column column = std::move(each.column);
+    column.members.reserve(each.members.size());
+    for (Listed &listed : each.members) {
+      column.members.push_back(std::move(listed.member));
+      Member &member = column.members.back();
+      const std::string label = member.label;
+      for (int use = 2; !labels.insert(member.label).second; ++use) {
+        member.label = label + " (" + std::to_string(use) + ")";
+      }
     }
-    aboutRank.emplace(abouts[sorted[n]], ranked);
+    std::vector<Listed>().swap(each.members);
+    fleet.reports += column.reports;
+    columns.push_back(std::move(column));
   }
-  std::vector<std::pair<std::size_t, std::size_t>> keys;  // rank (past all: none), order
-  keys.reserve(found.size());
-  for (const Member &report : found) {
-    keys.emplace_back(report.about ? aboutRank.at(report.about.get()) : ranked + 1, keys.size());
-  }
-  std::vector<std::size_t> order(found.size());
-  for (std::size_t f = 0; f < order.size(); ++f) {
-    order[f] = f;
-  }
-  std::sort(order.begin(), order.end(),
-            [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<std::size_t> rank(found.size());
-  for (std::size_t at = 0; at < order.size(); ++at) {
-    rank[order[at]] = at;
-  }
-  return rank;
+  fleet.membersListed[k] = collector.listing[k];
+  fleet.answers[k] = std::move(collector.answers[k]);
 }
 
 }  // namespace
 
-bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet &fleet,
-                  std::string &error) {
+bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::size_t memberLimit,
+                  Fleet &fleet, std::string &error) {
   Collector collector;
   collector.eachApart = eachApart;
-  collector.members = &fleet.members;
+  collector.memberLimit = memberLimit;
+  collector.platforms = &fleet.platforms;
   for (const ReportKind kind : allKinds) {
     collector.answers[static_cast<std::size_t>(kind)] = answerTable(rowLabels(kind).size());
+    collector.listing[static_cast<std::size_t>(kind)] = true;
   }
   std::vector<std::string> &skipped = fleet.skipped;
+  const Walk walking{
+      [&](const fs::path &file) {
+        (void)take(collector, file, false, skipped, error);  // only a named file fails the run
+      },
+      [&] { collector.foldersAbouts.emplace_back(); },
+      [&] {
+        for (const std::string &about : collector.foldersAbouts.back()) {
+          collector.abouts.erase(about);
+        }
+        collector.foldersAbouts.pop_back();
+      }};
   for (const std::string &input : inputs) {
     const fs::path path(input);
     std::error_code statusError;
     if (fs::is_directory(path, statusError)) {
-      walk(
-          path,
-          [&](const fs::path &file) {
-            (void)take(collector, file, false, skipped, error);  // only a named file fails the run
-          },
-          skipped);
+      walk(path, walking, skipped);
     } else if (!take(collector, path, true, skipped, error)) {
       return false;
     }
@@ -375,47 +458,9 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, Fleet 
   if (!decide(collector, skipped, error)) {
     return false;
   }
-  for (std::size_t f = 0; f < collector.found.size(); ++f) {
-    pair(collector, collector.found[f], fleet.members[f]);
-  }
-  collector.found.clear();
   collector.abouts.clear();  // the reports share the ones they need
-
-  const std::vector<std::size_t> rank = ranks(fleet.members);
-  const auto before = [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; };
   for (const ReportKind kind : allKinds) {
-    std::vector<Building> &building = collector.columns[static_cast<std::size_t>(kind)];
-    for (Building &column : building) {
-      std::sort(column.members.begin(), column.members.end(), before);
-    }
-    std::sort(building.begin(), building.end(), [&before](const Building &a, const Building &b) {
-      return before(a.members.front(), b.members.front());
-    });
-    std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
-    // A label two reports share gets " (2)", " (3)"...; the labels stay where they are.
-    std::unordered_set<std::string_view> labels;
-    for (Building &column : building) {
-      Column done;
-      done.members.reserve(column.members.size());
-      done.cutShort = column.cutShort;
-      done.cells = std::move(column.cells);
-      for (const std::size_t index : column.members) {
-        Member &member = fleet.members[index];
-        const std::string label = member.label;
-        for (int use = 2; !labels.insert(member.label).second; ++use) {
-          member.label = label + " (" + std::to_string(use) + ")";
-        }
-        if (member.about) {
-          member.exitStatus = member.about->exitStatus[static_cast<std::size_t>(kind)];
-          member.ansiCodePage = member.about->ansiCodePage;
-        }
-        done.members.push_back(&member);
-        ++fleet.reports;
-      }
-      columns.push_back(std::move(done));
-    }
-    fleet.answers[static_cast<std::size_t>(kind)] =
-        std::move(collector.answers[static_cast<std::size_t>(kind)]);
+    finish(collector, kind, fleet);
   }
   return true;
 }

@@ -67,15 +67,19 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
   AnswerTable table = answerTable(rowLabels(kind).size());
   const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477",
                       about ? about->ansiCodePage : "", about};
+  PlatformTable platforms;
+  const std::uint32_t platform = platformOf(platforms, about.get());
   std::vector<Column> columns;
   for (std::vector<Answer> &answers : reports) {
     Column column;
     column.cutShort = isCutShort(answers);
     column.cells = intern(table, std::move(answers));
-    column.members.push_back(&member);
+    column.members.push_back(member);
+    countReport(column, platform, member.ansiCodePage);
     columns.push_back(std::move(column));
   }
-  std::vector<Comparison> comparisons{compareColumns(kind, std::move(columns), std::move(table))};
+  std::vector<Comparison> comparisons{
+      compareColumns(kind, std::move(columns), std::move(table), std::move(platforms.names))};
   const Comparison &comparison = comparisons.front();
   for (std::size_t r = 0; r < comparison.rows.size(); ++r) {
     std::size_t counted = 0;

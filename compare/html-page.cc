@@ -105,8 +105,7 @@ void writeMember(std::ostream &out, const Member &member) {
 
 std::string columnTitle(const Column &column) {
   std::string title;
-  for (const Member *each : column.members) {
-    const Member &member = *each;
+  for (const Member &member : column.members) {
     title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
   }
   return title;
@@ -121,10 +120,9 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
   out << "<table class=\"groups\">\n";
   for (const Column &column : comparison.columns) {
     out << "<tr><th class=\"group\">" << column.head << "</th><td class=\"count\">"
-        << column.members.size() << (column.members.size() == 1 ? " report" : " reports")
+        << column.reports << (column.reports == 1 ? " report" : " reports")
         << "</td><td><ul class=\"members\">";
-    for (const Member *each : column.members) {
-      const Member &member = *each;
+    for (const Member &member : column.members) {
       out << "<li class=\"member\" title=\"" << escaped(member.path) << "\">";
       writeMember(out, member);
       out << "</li>";
@@ -139,10 +137,10 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
 void writeColumnHead(std::ostream &out, const Column &column) {
   out << "<th class=\"column\" title=\"" << columnTitle(column) << "\">" << column.head
       << "<span class=\"label\">";
-  writeMember(out, *column.members.front());
+  writeMember(out, column.members.front());
   out << "</span>";
-  if (column.members.size() > 1) {
-    out << "<span class=\"count\">and " << column.members.size() - 1 << " more</span>";
+  if (column.reports > 1) {
+    out << "<span class=\"count\">and " << column.reports - 1 << " more</span>";
   }
   if (column.cutShort) {
     out << "<span class=\"cut\">cut short</span>";
@@ -227,8 +225,7 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
                                    : "the " + std::to_string(group.reports) + " reports")
             << "</summary><ul class=\"members\">";
         for (const std::size_t c : group.columns) {
-          for (const Member *each : comparison.columns[c].members) {
-            const Member &member = *each;
+          for (const Member &member : comparison.columns[c].members) {
             out << "<li class=\"member\">";
             writeMember(out, member);
             out << "</li>";

@@ -108,7 +108,7 @@ void writeProbe(std::ostream &out, const Comparison &comparison) {
     writeList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
     out << ",\n     \"members\": ";
     writeList(out, column.members, ",\n      ",
-              [&out](const Member *member) { writeMember(out, *member); });
+              [&out](const Member &member) { writeMember(out, member); });
     out << "}";
   });
   out << ",\n   \"rows\": [";

@@ -7,6 +7,7 @@
 #include "printable.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -137,9 +138,13 @@ int main(int argc, char **argv) {
     return failUse("give two or more reports, or folders of them");
   }
 
+  // The column view, the page and the JSON list every report; by case, the
+  // text lists none, and a fleet's reports are not held for it.
+  const bool listsReports = wantsHtml || wantsJson || byColumn || (eachApart && !byCase);
+  const std::size_t memberLimit = listsReports ? SIZE_MAX : byCase ? 0 : columnViewReports;
   Fleet fleet;
   std::string error;
-  if (!collectFleet(inputs, eachApart, fleet, error)) {
+  if (!collectFleet(inputs, eachApart, memberLimit, fleet, error)) {
     return fail(error);
   }
   for (const std::string &skip : fleet.skipped) {
@@ -153,16 +158,18 @@ int main(int argc, char **argv) {
   std::vector<Comparison> comparisons;
   bool differs = false;
   for (const ReportKind kind : allKinds) {
-    std::vector<Column> &columns = fleet.columns[static_cast<std::size_t>(kind)];
+    const auto k = static_cast<std::size_t>(kind);
+    std::vector<Column> &columns = fleet.columns[k];
     if (!columns.empty()) {
-      comparisons.push_back(compareColumns(
-          kind, std::move(columns), std::move(fleet.answers[static_cast<std::size_t>(kind)])));
+      comparisons.push_back(compareColumns(kind, std::move(columns), std::move(fleet.answers[k]),
+                                           fleet.platforms.names));
       Comparison &comparison = comparisons.back();
       // --all asks for a column per report: it keeps the columns unless --by-case.
+      // Past the member limit the columns would not fit anyway.
       if (byCase) {
         comparison.view = View::cases;
       } else if (!byColumn && !eachApart) {
-        comparison.view = fittingView(comparison, width);
+        comparison.view = fleet.membersListed[k] ? fittingView(comparison, width) : View::cases;
         comparison.viewChosen = comparison.view == View::cases;
       }
       differs = differs || comparison.differing > 0;

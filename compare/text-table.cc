@@ -30,8 +30,7 @@ void writeLegend(std::ostream &out, const Comparison &comparison) {
   }
   for (const Column &column : comparison.columns) {
     std::string head = column.head;
-    for (const Member *each : column.members) {
-      const Member &member = *each;
+    for (const Member &member : column.members) {
       writeLine(out, "  " + padded(head, headWidth) + gap + memberText(member) +
                          (column.cutShort ? " (cut short)" : ""));
       head.clear();

@@ -378,6 +378,37 @@ def check_choice(root):
                       f"options {arguments}: status {status}, stderr {err[:200]!r}")
 
 
+def check_listed(root):
+    """Past 200 reports of a probe, the text by case is the same whether or not
+    an output lists the reports, and every output that lists them lists them
+    all: the column view, --all, the page and the JSON."""
+    fleet = os.path.join(root, "listed")
+    made = many_reports.make_fleet(fleet, 630, options.expected, options.fixtures)  # 210 a probe
+    named = re.compile(rb"PC\d{5}")  # each member's label ends in its computer's name
+    _, text, _ = run([fleet])
+    page, page_beside, json_path = (os.path.join(root, name)
+                                    for name in ("alone.html", "beside.html", "listed.json"))
+    status, text_beside, err = run(["--html", page_beside, "--json", json_path, fleet])
+    checker.check(status == 1 and err == b"" and text == text_beside
+                  and not named.search(text),
+                  f"{made} reports by case, with and without --html and --json: the texts "
+                  f"{'agree' if text == text_beside else 'differ'}")
+    run(["--html", page, fleet])
+    with open(page, "rb") as f, open(page_beside, "rb") as g:
+        alone, beside = f.read(), g.read()
+    in_page = alone.count(b'<li class="member">')
+    checker.check(alone == beside and in_page > 0,
+                  f"{made} reports: the page alone and beside the JSON "
+                  f"{'agree' if alone == beside else 'differ'}, {in_page} reports listed in it")
+    with open(json_path, encoding="ascii") as f:
+        listed = sum(len(c["members"]) for p in json.load(f)["probes"] for c in p["columns"])
+    for arguments in (["--by-column"], ["--all"]):
+        _, out, _ = run(arguments + [fleet])
+        checker.check(len(named.findall(out)) == made and listed == made,
+                      f"{made} reports, {arguments}: {len(named.findall(out))} listed in the "
+                      f"text, {listed} in the JSON")
+
+
 def check_fleet(root):
     fleet = os.path.join(root, "many")
     made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
@@ -405,6 +436,7 @@ try:
     check_escaping(checker_root)
     check_systems(checker_root)
     check_choice(checker_root)
+    check_listed(checker_root)
     check_fleet(checker_root)
 finally:
     shutil.rmtree(checker_root)
