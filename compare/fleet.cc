@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <queue>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -60,6 +61,7 @@ struct FileName {
   std::string aboutAt;  // where its about file would be; empty when it has no stem
   KindSet kind = 0;     // the probe the name gives
   bool isAbout = false;
+  fs::path lastReport;  // an about file's: the last of its reports' names, STEM_varnek2w.EXT
 };
 
 bool endsWith(const std::string &text, const std::string &end) {
@@ -87,6 +89,9 @@ FileName nameOf(const fs::path &path) {
   if (!stem.empty()) {
     name.aboutAt = (path.parent_path() / fs::u8path(stem + "_about" + extension)).u8string();
   }
+  if (name.isAbout) {
+    name.lastReport = path.parent_path() / fs::u8path(stem + "_varnek2w" + extension);
+  }
   return name;
 }
 
@@ -102,30 +107,38 @@ struct Walk {
 // that no loop can be.
 void walk(const fs::path &folder, const Walk &walking, std::vector<std::string> &skipped) {
   walking.entered();
+  // Each entry's name and what it is, as the folder listing gives it (which
+  // spares a look-up per file), and nothing more: a folder that holds a whole
+  // fleet's reports lists tens of thousands.
+  enum class Kind { subfolder, file, other };
+  std::vector<std::pair<fs::path, Kind>> entries;
   std::error_code error;
-  std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    entries.push_back(*entry);
+    fs::path name = entry->path().filename();
+    if (name.empty() || name.native()[0] == '.') {
+      continue;
+    }
+    std::error_code statusError;
+    const bool link = entry->is_symlink(statusError);
+    const Kind kind = !link && entry->is_directory(statusError) ? Kind::subfolder
+                      : entry->is_regular_file(statusError)     ? Kind::file
+                                                                : Kind::other;
+    entries.emplace_back(std::move(name), kind);
   }
   if (error) {
     skipped.push_back(shown(folder) + ": cannot be read" + reason(error.value()));
   }
-  std::sort(entries.begin(), entries.end());
-  for (const fs::directory_entry &entry : entries) {
-    const std::string name = entry.path().filename().u8string();
-    if (name.empty() || name[0] == '.') {
-      continue;
-    }
-    // The entry's own type, as the folder listing gives it, spares a look-up per file.
-    std::error_code statusError;
-    const bool link = entry.is_symlink(statusError);
-    if (!link && entry.is_directory(statusError)) {
-      walk(entry.path(), walking, skipped);
-    } else if (entry.is_regular_file(statusError)) {
-      walking.visit(entry.path());
+  std::sort(entries.begin(), entries.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[name, kind] : entries) {
+    const fs::path path = folder / name;
+    if (kind == Kind::subfolder) {
+      walk(path, walking, skipped);
+    } else if (kind == Kind::file) {
+      walking.visit(path);
     } else {
-      skipped.push_back(shown(entry.path()) + ": not a file (a link to a folder, or a device)");
+      skipped.push_back(shown(path) + ": not a file (a link to a folder, or a device)");
     }
   }
   walking.left();
@@ -199,6 +212,17 @@ struct Building {
   FactsPointer firstFacts;      // keeps first.facts
 };
 
+// An about file found in a folder, and the last name a report of its can have.
+struct Remembered {
+  fs::path lastReport;
+  std::string key;
+};
+struct LaterLast {
+  bool operator()(const Remembered &a, const Remembered &b) const {
+    return b.lastReport < a.lastReport;
+  }
+};
+
 struct Collector {
   bool eachApart = false;
   std::size_t memberLimit = 0;
@@ -214,10 +238,13 @@ struct Collector {
   std::uint32_t unknownPlatform = ~std::uint32_t{0};
   // About files by path (null: the file is not one). collect.cmd's about file
   // lies beside its reports and sorts before them ("_about" before
-  // "_varnek1"), so those found in a folder are forgotten when the walk leaves
-  // it: the memory they take is one folder's, not the fleet's.
+  // "_varnek1"), so the walk forgets one as soon as it passes the last name
+  // its reports can have, or leaves the folder: however the reports are laid
+  // out, a folder per machine or all in one, the memory they take is that of
+  // the few whose reports are still to come, not the fleet's.
   std::unordered_map<std::string, FactsPointer> abouts;
-  std::vector<std::vector<std::string>> foldersAbouts;  // per folder being walked, the innermost last
+  std::vector<std::priority_queue<Remembered, std::vector<Remembered>, LaterLast>>
+      foldersAbouts;  // per folder being walked, the innermost last
 };
 
 Member memberOf(const Arrival &report, ReportKind kind) {
@@ -323,7 +350,7 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
     std::string key = path.u8string();
     collector.abouts[key] = isAbout ? makeFacts(std::move(about), *collector.platforms) : nullptr;
     if (!named && !collector.foldersAbouts.empty()) {
-      collector.foldersAbouts.back().push_back(std::move(key));
+      collector.foldersAbouts.back().push({name.lastReport, std::move(key)});
     }
     return isAbout ? true
                    : refuse("not an about file: no line gives the computer, the Windows "
@@ -437,12 +464,20 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::s
   std::vector<std::string> &skipped = fleet.skipped;
   const Walk walking{
       [&](const fs::path &file) {
+        // The folder's files come in name order: no file from here on is a
+        // report of an about file whose reports' last name is passed.
+        auto &remembered = collector.foldersAbouts.back();
+        while (!remembered.empty() && remembered.top().lastReport < file) {
+          collector.abouts.erase(remembered.top().key);
+          remembered.pop();
+        }
         (void)take(collector, file, false, skipped, error);  // only a named file fails the run
       },
       [&] { collector.foldersAbouts.emplace_back(); },
       [&] {
-        for (const std::string &about : collector.foldersAbouts.back()) {
-          collector.abouts.erase(about);
+        for (auto &remembered = collector.foldersAbouts.back(); !remembered.empty();
+             remembered.pop()) {
+          collector.abouts.erase(remembered.top().key);
         }
         collector.foldersAbouts.pop_back();
       }};

@@ -7,6 +7,7 @@ order of the Windows versions, the files skipped, the exit statuses, --all,
 and the wrapping of wide tables into blocks.
 
 usage: compare_folders.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
+import json
 import os
 import re
 import shutil
@@ -14,7 +15,8 @@ import sys
 import tempfile
 
 from compare_reports import (environment_without_columns, test_arguments, FLEET_CUT_SHORT,
-                             GUARDED_ROWS, fleet_columns, keys, label, make_fleet, parse_text)
+                             GUARDED_ROWS, about_file, fleet_columns, keys, label, make_fleet,
+                             parse_text, read)
 from harness import Checker, run_to_file
 
 options, command = test_arguments()
@@ -153,6 +155,43 @@ def check_statuses(root, machines):
                       f"{what}: status {status}, stdout {out[:100]!r}, stderr {err[:300]!r}")
 
 
+# Machines' files side by side in one folder, as collect.cmd leaves them when
+# every machine saves to one share: (folder, stem), each with its about file
+# and three reports. Stem A_b's files, a stray file and the folder A_sub sort
+# between A's about file and A's reports; A_sub holds a machine of its own.
+LAYOUT = [("", "A"), ("", "A_b"), ("A_sub", "C"), ("", "B")]
+STRAYS = ["A_notes.txt", "A_b_varnek1.txt.bak"]
+
+
+def check_layouts(root):
+    """Every report is paired with its about file however the folder mixes
+    machines: the walk must hold each about file until the last of its reports."""
+    folder = os.path.join(root, "share")
+    reports = {probe: read(options.expected, f"{probe}-standin.txt")
+               for probe in ("varnek1", "varnek2", "varnek2w")}
+    for sub, stem in LAYOUT:
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+        with open(os.path.join(folder, sub, f"{stem}_about.txt"), "wb") as f:
+            f.write(about_file(f"PC-{stem}", "10.0.19045.3803", "AMD64", "x86_64-mingw-gcc"))
+        for probe, report in reports.items():
+            with open(os.path.join(folder, sub, f"{stem}_{probe}.txt"), "wb") as f:
+                f.write(report)
+    for stray in STRAYS:
+        with open(os.path.join(folder, stray), "wb") as f:
+            f.write(b"notes\r\n")
+    result = os.path.join(root, "share.json")
+    status, _, err = run(["--all", "--json", result, folder])
+    with open(result, encoding="ascii") as f:
+        members = [(os.path.basename(member["path"]), member["computer"])
+                   for probe in json.load(f)["probes"] for column in probe["columns"]
+                   for member in column["members"]]
+    unpaired = [(name, computer) for name, computer in members
+                if computer != "PC-" + name.rsplit("_", 1)[0]]
+    checker.check(status == 0 and len(members) == 3 * len(LAYOUT) and not unpaired,
+                  f"one folder of {len(LAYOUT)} machines: status {status}, {len(members)} "
+                  f"reports, paired wrongly or not at all: {unpaired}, stderr {err[:300]!r}")
+
+
 root = tempfile.mkdtemp(prefix="varnek-compare-folders-")
 try:
     fleet = os.path.join(root, "fleet")
@@ -162,6 +201,7 @@ try:
     check_fleet(fleet, machines)
     check_each_apart(fleet, machines)
     check_statuses(fleet, machines)
+    check_layouts(root)
 finally:
     shutil.rmtree(root)
 checker.finish()
