@@ -57,10 +57,10 @@ struct PlatformTable {
 std::uint32_t platformOf(PlatformTable &table, const About *about);
 
 struct Column {
-  std::string head;             // "A", "B"... "Z", "AA"...
-  std::size_t reports = 0;      // its members
-  std::vector<Member> members;  // listed only where an output shows them (the fleet decides)
-  bool cutShort = false;        // its report lacks rows: such a report has a column of its own
+  std::string head;                  // "A", "B"... "Z", "AA"...
+  std::size_t reports = 0;           // its members
+  std::vector<Member> members;       // listed only where an output shows them (the fleet decides)
+  bool cutShort = false;             // its report lacks rows: such a report has a column of its own
   std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
   // How many of its members come from each platform (an index into the
   // comparison's), by platform; and their ANSI code pages ("" where not

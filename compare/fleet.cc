@@ -352,9 +352,12 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
     if (!named && !collector.foldersAbouts.empty()) {
       collector.foldersAbouts.back().push({name.lastReport, std::move(key)});
     }
-    return isAbout ? true
-                   : refuse("not an about file: no line gives the computer, the Windows "
-                            "version, the architecture or the probes' build");
+    if (!isAbout) {
+      return refuse(
+          "not an about file: no line gives the computer, the Windows version, the "
+          "architecture or the probes' build");
+    }
+    return true;
   }
   ReportText text = splitLines(bytes);
   text.tooLong = tooLong;
@@ -373,7 +376,8 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   const KindSet kinds = (recognition.kinds & name.kind) != 0 ? name.kind : recognition.kinds;
   for (const ReportKind kind : allKinds) {
     if (kinds == kindBit(kind)) {
-      place(collector, report, kind, std::move(recognition.answers[static_cast<std::size_t>(kind)]));
+      place(collector, report, kind,
+            std::move(recognition.answers[static_cast<std::size_t>(kind)]));
       return true;
     }
   }
@@ -404,10 +408,9 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
     if (placed) {
       continue;
     }
-    const std::string why = shown(report.arrival.file) + ": line " +
-                            std::to_string(report.lines + 1) +
-                            ": the report ends before it shows which probe wrote it (" +
-                            kindNames(report.kinds) + ")";
+    const std::string why =
+        shown(report.arrival.file) + ": line " + std::to_string(report.lines + 1) +
+        ": the report ends before it shows which probe wrote it (" + kindNames(report.kinds) + ")";
     if (report.arrival.named) {
       error = why;
       return false;
@@ -422,9 +425,8 @@ bool decide(Collector &collector, std::vector<std::string> &skipped, std::string
 void finish(Collector &collector, ReportKind kind, Fleet &fleet) {
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &building = collector.columns[k];
-  std::sort(building.begin(), building.end(), [](const Building &a, const Building &b) {
-    return comesBefore(a.first, b.first);
-  });
+  std::sort(building.begin(), building.end(),
+            [](const Building &a, const Building &b) { return comesBefore(a.first, b.first); });
   // Views into the members' labels: each column's members are reserved, never moved.
   std::unordered_set<std::string_view> labels;
   std::vector<Column> &columns = fleet.columns[k];
@@ -462,25 +464,24 @@ bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::s
     collector.listing[static_cast<std::size_t>(kind)] = true;
   }
   std::vector<std::string> &skipped = fleet.skipped;
-  const Walk walking{
-      [&](const fs::path &file) {
-        // The folder's files come in name order: no file from here on is a
-        // report of an about file whose reports' last name is passed.
-        auto &remembered = collector.foldersAbouts.back();
-        while (!remembered.empty() && remembered.top().lastReport < file) {
-          collector.abouts.erase(remembered.top().key);
-          remembered.pop();
-        }
-        (void)take(collector, file, false, skipped, error);  // only a named file fails the run
-      },
-      [&] { collector.foldersAbouts.emplace_back(); },
-      [&] {
-        for (auto &remembered = collector.foldersAbouts.back(); !remembered.empty();
-             remembered.pop()) {
-          collector.abouts.erase(remembered.top().key);
-        }
-        collector.foldersAbouts.pop_back();
-      }};
+  const auto visit = [&](const fs::path &file) {
+    // The folder's files come in name order: no file from here on is a report
+    // of an about file whose reports' last name is passed.
+    auto &remembered = collector.foldersAbouts.back();
+    while (!remembered.empty() && remembered.top().lastReport < file) {
+      collector.abouts.erase(remembered.top().key);
+      remembered.pop();
+    }
+    (void)take(collector, file, false, skipped, error);  // only a named file fails the run
+  };
+  const auto entered = [&] { collector.foldersAbouts.emplace_back(); };
+  const auto left = [&] {
+    for (auto &remembered = collector.foldersAbouts.back(); !remembered.empty(); remembered.pop()) {
+      collector.abouts.erase(remembered.top().key);
+    }
+    collector.foldersAbouts.pop_back();
+  };
+  const Walk walking{visit, entered, left};
   for (const std::string &input : inputs) {
     const fs::path path(input);
     std::error_code statusError;
