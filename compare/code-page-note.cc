@@ -9,12 +9,8 @@ std::string codePageNote(const Comparison &comparison) {
   // Each code page with the heads of its columns, in column order.
   std::map<std::string, std::string> columnsOf;
   for (const Column &column : comparison.columns) {
-    std::map<std::string, bool> inColumn;
-    for (const std::string &page : column.codePages) {
-      inColumn[page.empty() ? "not recorded" : page] = true;
-    }
-    for (const auto &page : inColumn) {
-      std::string &heads = columnsOf[page.first];
+    for (const std::string &page : column.codePages) {  // each once
+      std::string &heads = columnsOf[page.empty() ? "not recorded" : page];
       heads += (heads.empty() ? "" : ", ") + column.head;
     }
   }

@@ -23,7 +23,6 @@ struct Member {
   std::string path;                    // as named or found, printable
   std::string label;                   // from its about file, else its file name; printable
   std::string exitStatus;              // the probe's, from the about file; empty when not known
-  std::string ansiCodePage;            // from the about file; empty when not known
   std::shared_ptr<const About> about;  // shared by a machine's reports; null when it has none
 };
 

@@ -230,7 +230,7 @@ struct Collector {
   std::vector<Undecided> undecided;
   std::array<std::vector<Building>, kindCount> columns;
   std::array<AnswerTable, kindCount> answers;
-  std::array<std::size_t, kindCount> reports{};  // placed, per probe
+  std::array<std::size_t, kindCount> reports{};  // per probe, placed while it is listing
   std::array<bool, kindCount> listing{};         // until a probe has more than memberLimit
   // Complete reports by their answers: identical reports give the same answers.
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
@@ -255,7 +255,6 @@ Member memberOf(const Arrival &report, ReportKind kind) {
     member.label = report.facts->label;
     member.about = std::shared_ptr<const About>(report.facts, &about);
     member.exitStatus = about.exitStatus[static_cast<std::size_t>(kind)];
-    member.ansiCodePage = about.ansiCodePage;
   } else {
     member.label = printable(report.base);
   }

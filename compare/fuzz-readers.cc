@@ -65,8 +65,7 @@ bool isBalancedJson(const std::string &text) {
 void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
                     const std::shared_ptr<const About> &about) {
   AnswerTable table = answerTable(rowLabels(kind).size());
-  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477",
-                      about ? about->ansiCodePage : "", about};
+  const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477", about};
   PlatformTable platforms;
   const std::uint32_t platform = platformOf(platforms, about.get());
   std::vector<Column> columns;
@@ -75,7 +74,7 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
     column.cutShort = isCutShort(answers);
     column.cells = intern(table, std::move(answers));
     column.members.push_back(member);
-    countReport(column, platform, member.ansiCodePage);
+    countReport(column, platform, about ? about->ansiCodePage : "");
     columns.push_back(std::move(column));
   }
   std::vector<Comparison> comparisons{
