@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "printable.h"
+#include "utf8-path.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // With / between folders on every system: a Windows \ before an x would show as \x5C.
-std::string shown(const fs::path &path) { return printable(path.generic_u8string()); }
+std::string shown(const fs::path &path) { return printable(genericUtf8Of(path)); }
 
 std::string reason(int error) {
   return error != 0 ? ": " + std::generic_category().message(error) : std::string();
@@ -70,7 +71,7 @@ bool endsWith(const std::string &text, const std::string &end) {
 
 FileName nameOf(const fs::path &path) {
   FileName name;
-  const std::string file = path.filename().u8string();
+  const std::string file = utf8Of(path.filename());
   const std::size_t dot = file.rfind('.');
   name.base = dot != std::string::npos && dot > 0 ? file.substr(0, dot) : file;
   const std::string extension = file.substr(name.base.size());
@@ -87,10 +88,10 @@ FileName nameOf(const fs::path &path) {
     stem = name.base.substr(0, name.base.size() - 6);
   }
   if (!stem.empty()) {
-    name.aboutAt = (path.parent_path() / fs::u8path(stem + "_about" + extension)).u8string();
+    name.aboutAt = utf8Of(path.parent_path() / pathOfUtf8(stem + "_about" + extension));
   }
   if (name.isAbout) {
-    name.lastReport = path.parent_path() / fs::u8path(stem + "_varnek2w" + extension);
+    name.lastReport = path.parent_path() / pathOfUtf8(stem + "_varnek2w" + extension);
   }
   return name;
 }
@@ -317,7 +318,7 @@ FactsPointer aboutOnDisk(Collector &collector, const std::string &path) {
   std::string why;
   About about;
   FactsPointer facts;
-  if (readFile(fs::u8path(path), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
+  if (readFile(pathOfUtf8(path), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
       readAbout(bytes, about)) {
     facts = makeFacts(std::move(about), *collector.platforms);
   }
@@ -346,7 +347,7 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (name.isAbout) {
     About about;
     const bool isAbout = !tooLong && readAbout(bytes, about);
-    std::string key = path.u8string();
+    std::string key = utf8Of(path);
     collector.abouts[key] = isAbout ? makeFacts(std::move(about), *collector.platforms) : nullptr;
     if (!named && !collector.foldersAbouts.empty()) {
       collector.foldersAbouts.back().push({name.lastReport, std::move(key)});
