@@ -238,6 +238,44 @@ def run_to_no_reader(command, env=None, cwd=None):
     return _finished(command, done.returncode, b"", done.stderr)
 
 
+PIPE_PAGE = 4096  # the smallest pipe Linux makes (F_SETPIPE_SZ rounds up to a page)
+
+
+def run_to_closing_reader(command, keep=512, env=None, cwd=None):
+    """Runs command with stdout to a pipe whose reader reads the first keep
+    bytes, then closes it, as `varnek1 | more` does when more is quit after
+    its first screen. The pipe holds one page, so a program that writes more
+    than a page and keep bytes cannot have written all of it before the reader
+    is gone. Returns (status, the bytes read, stderr), or skips the test where
+    the host cannot make a pipe that small."""
+    if sys.platform != "linux":
+        skip("a pipe of one page needs Linux's F_SETPIPE_SZ")
+    import fcntl
+    reader, writer = os.pipe()
+    try:
+        fcntl.fcntl(writer, getattr(fcntl, "F_SETPIPE_SZ", 1031), PIPE_PAGE)
+    except OSError as error:
+        os.close(reader)
+        os.close(writer)
+        skip(f"this host cannot make a pipe of one page ({error.strerror or error})")
+    with tempfile.TemporaryFile() as err:
+        try:
+            process = subprocess.Popen(command, stdout=writer, stderr=err, stdin=subprocess.DEVNULL,
+                                       env=env, cwd=cwd, preexec_fn=_no_core_files)
+        finally:
+            os.close(writer)
+        read = b""
+        while len(read) < keep:
+            chunk = os.read(reader, keep - len(read))
+            if not chunk:
+                break
+            read += chunk
+        os.close(reader)
+        status = process.wait()
+        err.seek(0)
+        return _finished(command, status, read, err.read())
+
+
 def run_to_full_disk(command, env=None, cwd=None):
     """Runs command with stdout to /dev/full: every write fails with ENOSPC."""
     with open("/dev/full", "wb") as full:
