@@ -21,14 +21,23 @@
 namespace {
 
 char buffer[512];
-int firstError = 0;  // errno as the first failed write left it; 0: none failed yet
 bool failed = false;
+int failedErrno = 0;        // errno as the first failed write left it
+DWORD failedLastError = 0;  // and the last-error value of its WriteFile
 
 void noteFailure() {
   if (!failed && ferror(stdout) != 0) {
     failed = true;
-    firstError = errno;
+    failedErrno = errno;
+    failedLastError = GetLastError();
   }
+}
+
+// A pipe whose reader is gone: being closed (232), broken (109), or no longer
+// connected (233, Wine's answer).
+bool readerGone(DWORD lastError) {
+  return lastError == ERROR_NO_DATA || lastError == ERROR_BROKEN_PIPE ||
+         lastError == ERROR_PIPE_NOT_CONNECTED;
 }
 
 bool isConsole(HANDLE handle) {
@@ -69,9 +78,9 @@ int report_close() {
   (void)fflush(stdout);
   noteFailure();
   if (!failed) return 0;
-  const char *why = firstError == EPIPE ? "the reader closed the pipe"
-                    : firstError != 0   ? strerror(firstError)
-                                        : "the write failed";
+  const char *why = failedErrno == EPIPE || readerGone(failedLastError) ? "the reader closed the pipe"
+                    : failedErrno != 0                                 ? strerror(failedErrno)
+                                                                       : "the write failed";
   (void)fprintf(stderr, "the report could not be written in full (%s)\n", why);
   return report_not_written;
 }
