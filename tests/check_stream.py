@@ -11,6 +11,7 @@ import errno
 import functools
 import os
 import sys
+from typing import List, Optional, Tuple
 
 from harness import (PIPE_PAGE, Checker, first_difference, require_pty, run_recorded, run_stdout_closed,
                      run_to_closing_reader, run_to_file, run_to_full_disk, run_to_no_reader, run_to_pipe,
@@ -67,7 +68,7 @@ COUNTING = [f"{n}\n" for n in range(300)]
 # interrupted or short, dropped when they fail: the run goes on, tries every
 # later write, and ends with the status of a report not written in full.
 ALL = None  # every byte printed arrives
-WRITES = [
+WRITES: List[Tuple[str, List[str], str, Optional[str], int, List[str]]] = [
     # what                        prints              script               arrives   status
     #   writes (asked -> result)
     ("nothing printed",           [],                 "",                  ALL,      0,

@@ -7,6 +7,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+from typing import NoReturn
 
 from platform_facts import exception_status
 
@@ -24,7 +25,7 @@ _no_core_files = _limit_core_files if os.name == "posix" else None
 SKIPPED = 77  # the exit status by which a test tells ctest it was skipped
 
 
-def skip(reason):
+def skip(reason) -> NoReturn:
     """Ends a test that cannot run on this host: ctest reports it skipped, with the reason."""
     print(f"skipped: {reason}")
     sys.exit(SKIPPED)

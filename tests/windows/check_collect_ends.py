@@ -27,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from harness import Checker, skip, split_command  # noqa: E402
@@ -43,16 +44,19 @@ class Ending:
     def __init__(self, status, stdout, stderr):
         self.status, self.stderr = status, stderr
         self.text = stdout.decode("latin-1").replace("\r\n", "\n")
-        self.saved, self.lost, self.note, self.run = [], {}, None, None
+        self.saved: List[str] = []
+        self.lost: Dict[str, str] = {}
+        self.note: Optional[str] = None
+        self.run: Optional[str] = None
         section = None
         for line in self.text.split("\n"):
             if line.startswith("Saved in "):
-                section, self.run = self.saved, line[len("Saved in "):-1]
+                section, self.run = "saved", line[len("Saved in "):-1]
             elif line.startswith("Not saved in full"):
-                section = self.lost
-            elif line.startswith("  ") and section is self.saved:
+                section = "lost"
+            elif line.startswith("  ") and section == "saved":
                 self.saved.append(line.strip())
-            elif line.startswith("  ") and section is self.lost:
+            elif line.startswith("  ") and section == "lost":
                 name, _, why = line.strip().partition(": ")
                 self.lost[name] = why
             elif line.startswith("Note: "):
@@ -147,7 +151,7 @@ def group_folders(checker, package, work, wine_run, expected_dir, _):
     # Three runs into one folder: three folders of their own, the earlier
     # runs' files untouched, and varnek-compare shows them as one machine.
     out = os.path.join(work, "three")
-    earlier = {}
+    earlier: Dict[str, str] = {}
     for number in range(1, 4):
         ending = Ending(*run_collect(package, out, wine_run))
         check_ending(checker, f"run {number} into one folder", ending, SAVED, out, expected_dir)
@@ -258,7 +262,7 @@ def group_programs(checker, package, work, wine_run, expected_dir, build):
     # The package with one program replaced (None: removed), the double's
     # script, and the reason each file not saved must give.
     bin_dir = os.path.join(build, "bin")
-    cases = [
+    cases: List[Tuple[str, Dict[str, Optional[str]], str, Dict[str, str]]] = [
         ("a probe that ends otherwise", {"varnek2.exe": "double-varnek2.exe"}, "1: other=abrt",
          {"varnek2": "varnek2 ended with exit status 3; the file holds"}),
         ("a probe that writes too little", {"varnek2w.exe": "test-report.exe"}, "",
@@ -302,13 +306,14 @@ def group_waits(checker, package, work, wine_run, expected_dir, build):
             env["CMDCMDLINE"] = f"cmd /c {collect} {windows_path(reports)}"
         process = subprocess.Popen(wine_run + command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=env)
+        assert process.stdin is not None and process.stdout is not None
         if typed is not None:  # the console ends when what is typed does
             process.stdin.write(typed)
             process.stdin.close()
             process.stdin = None
         said = b""
         while b"files saved; exit status" not in said:
-            chunk = process.stdout.read1(4096)
+            chunk = os.read(process.stdout.fileno(), 4096)
             if not chunk:
                 break
             said += chunk

@@ -18,6 +18,7 @@ import os
 import subprocess
 import sys
 import tempfile
+from typing import Callable, List, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from harness import (PIPE_PAGE, Checker, program_stderr, require_pty, run_stdout_closed,  # noqa: E402
@@ -43,7 +44,7 @@ OUTPUTS = {
     ],
 }
 NOT_WRITTEN = 74  # the exit status of a run whose report could not be written in full
-FAILING = [
+FAILING: List[Tuple[str, Callable[..., Tuple[int, bytes, bytes]], str]] = [
     # where standard output goes, how it runs there, why the writes fail as the program says
     ("a full disk",              run_to_full_disk,      "No space left on device"),
     ("a closed standard output", run_stdout_closed,     "Bad file descriptor"),

@@ -80,7 +80,8 @@ def collect(checker, package, out, tag, wine_run):
     checker.check(status == 0, f"collect.cmd: exit status {status}, stdout {stdout[-600:]!r}, "
                                f"stderr {stderr[:300]!r}")
     runs = sorted(os.listdir(out)) if os.path.isdir(out) else []
-    if len(runs) != 1 or not RUN_FOLDER.match(runs[0]):
+    folder = RUN_FOLDER.match(runs[0]) if len(runs) == 1 else None
+    if folder is None:
         checker.check(False, f"collect.cmd left {runs} in {out}, expected one folder COMPUTER_YYYYMMDDTHHMMSSZ")
         return None, None, {}
     run = os.path.join(out, runs[0])
@@ -89,7 +90,6 @@ def collect(checker, package, out, tag, wine_run):
         return None, None, {}
     about, crlf = read_about(os.path.join(run, stem + "_about.txt"))
     checker.check(crlf, "the about file's lines do not all end in CR LF")
-    folder = RUN_FOLDER.match(runs[0])
     checker.check(folder.group("computer") == about.get("computer"),
                   f"the run's folder {runs[0]} is not named for the computer {about.get('computer')!r}")
     collected = re.sub(r"[-:]", "", about.get("collected", ""))
