@@ -267,6 +267,7 @@ void place(Collector &collector, const Arrival &report, ReportKind kind,
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &columns = collector.columns[k];
   const bool cutShort = isCutShort(answers);
+  const bool unwritten = isUnwritten(answers);
   std::vector<std::uint32_t> cells = intern(collector.answers[k], std::move(answers));
   const Place place{report.facts.get(), report.found};
   Building *column = nullptr;
@@ -282,6 +283,7 @@ void place(Collector &collector, const Arrival &report, ReportKind kind,
     columns.emplace_back();
     column = &columns.back();
     column->column.cutShort = cutShort;
+    column->column.unwritten = unwritten;
     column->column.cells = std::move(cells);
     column->first = place;
     column->firstFacts = report.facts;

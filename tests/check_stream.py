@@ -91,6 +91,9 @@ WRITES: List[Tuple[str, List[str], str, Optional[str], int, List[str]]] = [
      ["512 -> 512", "476 -> EIO"]),
     ("every write failed",        [X + Z],            "eio,eio",           "",       NOT_WRITTEN,
      ["512 -> EIO", "476 -> EIO"]),
+    # a write that writes nothing and names no error is lost all the same
+    ("a write of nothing",        [X + Z],            "short:0",           Z,        NOT_WRITTEN,
+     ["512 -> 0", "476 -> 476"]),
 ]
 
 
