@@ -131,7 +131,8 @@ bool startsWith(const char *text, const char *start) {
 bool findProcess(HANDLE snapshot, DWORD id, PROCESSENTRY32W &found) {
   found = {};
   found.dwSize = sizeof found;
-  for (BOOL more = Process32FirstW(snapshot, &found); more; more = Process32NextW(snapshot, &found)) {
+  for (BOOL more = Process32FirstW(snapshot, &found); more;
+       more = Process32NextW(snapshot, &found)) {
     if (found.th32ProcessID == id) return true;
   }
   return false;
@@ -223,7 +224,7 @@ int printFacts() {
     report_printf("system version: %lu.%lu.%s\n", major, minor, buildNumber);
   } else if (getVersion != nullptr && getVersion(&version) == 0) {
     report_printf("system version: %lu.%lu.%lu\n", version.dwMajorVersion, version.dwMinorVersion,
-                version.dwBuildNumber);
+                  version.dwBuildNumber);
     if (WideCharToMultiByte(CP_UTF8, 0, version.szCSDVersion, -1, servicePack, textRoom, nullptr,
                             nullptr) == 0) {
       servicePack[0] = '\0';
@@ -248,7 +249,7 @@ int printFacts() {
     }
     if (hostSystem != nullptr) {
       report_printf("wine host: %s%s%s\n", hostSystem, hostRelease != nullptr ? " " : "",
-                  hostRelease != nullptr ? hostRelease : "");
+                    hostRelease != nullptr ? hostRelease : "");
     }
   }
 

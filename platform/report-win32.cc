@@ -78,9 +78,10 @@ int report_close() {
   (void)fflush(stdout);
   noteFailure();
   if (!failed) return 0;
-  const char *why = failedErrno == EPIPE || readerGone(failedLastError) ? "the reader closed the pipe"
-                    : failedErrno != 0                                 ? strerror(failedErrno)
-                                                                       : "the write failed";
+  const char *why = failedErrno == EPIPE || readerGone(failedLastError)
+                        ? "the reader closed the pipe"
+                    : failedErrno != 0 ? strerror(failedErrno)
+                                       : "the write failed";
   (void)fprintf(stderr, "the report could not be written in full (%s)\n", why);
   return report_not_written;
 }
