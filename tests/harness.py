@@ -83,6 +83,27 @@ WINE_SAID = []  # Wine's own lines, set aside from the programs' stderr in this 
 WINE_SIGNATURE = "wine-signature:"
 
 
+# Its other failure under load: its cmd cannot start a program that is there
+# ("Can't recognize '"Z:\\...\\varnek2w.exe" ' as an internal or external
+# command", exit status 9009), which Windows' cmd says only of a program that
+# is not. A test that runs cmd under Wine marks each such line with the same
+# word.
+CMD_CANNOT_START = re.compile(rb"^(?:Can't recognize '(?P<wine>[^\r\n]*?)'|'(?P<windows>[^\r\n]*?)' is not "
+                              rb"recognized) as an internal or external command", re.M)
+
+
+def mark_start_failures(command, err):
+    """Marks Wine's signature for each program that cmd, run by command under
+    Wine, said it could not start although it is there (on the drive Z:, which
+    maps /)."""
+    if not under_wine(command):
+        return
+    for found in CMD_CANNOT_START.finditer(err):
+        name = (found.group("wine") or found.group("windows")).decode("latin-1").strip().strip('"')
+        if re.match(r"[Zz]:\\", name) and os.path.isfile(name[2:].replace("\\", "/")):
+            print(f"{WINE_SIGNATURE} cmd could not start {name}, which is there")
+
+
 def _finished(command, status, out, err):
     """The runners' common end: Wine's lines set aside, Wine's signature marked."""
     if under_wine(command) and status != 0 and not out and not err:

@@ -30,7 +30,7 @@ import tempfile
 from typing import Dict, List, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from harness import Checker, skip, split_command  # noqa: E402
+from harness import Checker, mark_start_failures, skip, split_command  # noqa: E402
 from collected import RUN_FOLDER, read_about, run_collect, run_compare, windows_path  # noqa: E402
 from compare_reports import parse_text  # noqa: E402
 
@@ -327,6 +327,7 @@ def group_waits(checker, package, work, wine_run, expected_dir, build):
         checker.check(ended != waits, f"{label}: it {'ended without waiting' if ended else 'waits'} for a key: "
                                       f"{said[-300:]!r}")
         stdout, stderr = process.communicate(None if process.stdin is None else b"\r\n", timeout=120)
+        mark_start_failures(wine_run + command, stderr)
         said += stdout
         checker.check((b"Press any key" in said) == waits,
                       f"{label}: {'no' if waits else 'a'} pause prompt: {said[-300:]!r}")

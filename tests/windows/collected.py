@@ -10,6 +10,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "compare", "tests"))
 from compare_reports import parse_text  # noqa: E402
+from harness import mark_start_failures  # noqa: E402
 
 PROBES = ("varnek1", "varnek2", "varnek2w")
 # The process architecture each build's programs run as, by the build's name.
@@ -40,9 +41,9 @@ FILE_NAME = r"(.+)_([0-9.]+)_(AMD64|x86|ARM64)_{tag}_(about|varnek1|varnek2|varn
 def run_collect(package, out, wine_run, env=None, stdin=subprocess.DEVNULL):
     """Runs package/collect.cmd into out, as a tool runs it. Returns (exit
     status, stdout, stderr)."""
-    done = subprocess.run(wine_run + ["cmd", "/c", windows_path(os.path.join(package, "collect.cmd")),
-                                      windows_path(out)],
-                          stdin=stdin, capture_output=True, check=False, env=env)
+    command = wine_run + ["cmd", "/c", windows_path(os.path.join(package, "collect.cmd")), windows_path(out)]
+    done = subprocess.run(command, stdin=stdin, capture_output=True, check=False, env=env)
+    mark_start_failures(command, done.stderr)
     return done.returncode, done.stdout, done.stderr
 
 
