@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A Debian root made afresh from the Debian registry with debootstrap, in
 # which the suite runs as a user of that release builds and runs it: its own
-# compilers, CMake and Wine.
+# compilers, CMake and Wine. The packages come from the mirror that this
+# host's apt already uses for its own release (a local mirror or a proxy
+# works as it does for the host); only where the host names none does
+# debootstrap take its own default.
 #
 #   debian-root.sh prepare SUITE DIR   make DIR (debootstrap SUITE), mount what
 #                                      Wine and the build need, install the
@@ -20,7 +23,16 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 checkout="$(cd "${here}/.." && pwd)"
-mirror="http://deb.debian.org/debian"
+
+# The mirror of the host's own release, as apt reads the host's sources (either
+# format, in any of its files); empty where the host names none.
+host_mirror() {
+  local codename
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  [ -n "${codename}" ] || return 0
+  apt-get indextargets --format '$(REPO_URI)' "Release: ${codename}" "Target-Of: deb" 2>/dev/null |
+    head -n 1
+}
 
 mounts_under() {
   local dir
@@ -60,7 +72,11 @@ prepare() {
   local suite="$1" dir="$2"
   remove "${dir}"
   mkdir -p "$(dirname "${dir}")"
-  debootstrap --variant=minbase "${suite}" "${dir}" "${mirror}" >/dev/null
+  local mirror
+  mirror="$(host_mirror)"
+  echo "debian-root: ${suite} from ${mirror:-debootstrap's default mirror}"
+  # shellcheck disable=SC2086
+  debootstrap --variant=minbase "${suite}" "${dir}" ${mirror} >/dev/null
   mount_all "${dir}"
   # shellcheck disable=SC2046
   local wanted

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The hosted-runner workflow (.github/workflows/windows.yml), checked here
-# where the service cannot be reached: the file against the schema of
-# workflow files (@action-validator/cli, pinned, from the npm registry), what
-# the schema cannot see (tools/windows-ci/check-workflow.py: pins, uploads, the
-# legs' order, concurrency, the probe job's time), then the scripts of its
-# probe and compare jobs run under Wine on the ZIPs that the cross builds made
-# (50-windows.sh), and what they leave checked.
+# Everything CI checks here of the hosted-runner workflow
+# (.github/workflows/windows.yml), where the service cannot be reached: the
+# file against the schema of workflow files (@action-validator/cli, pinned,
+# from the npm registry), what the schema cannot see (check-workflow.py: pins,
+# uploads, the legs' order, concurrency, the probe job's time), then the
+# scripts of its probe and compare jobs run under Wine on the ZIPs that the
+# cross builds made (.ci/steps/50-windows.sh), and what they leave checked
+# (check-jobs.py). Run by .ci/steps/65-windows-workflow.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -88,5 +89,5 @@ PY
 done
 echo "ok msvc, msvc-x86 and msvc-arm64 are defined and hidden here"
 
-echo "-- the probe and compare jobs under Wine: .ci/check-windows-ci.py"
-python3 .ci/check-windows-ci.py build build/windows-ci
+echo "-- the probe and compare jobs under Wine: tools/windows-ci/check-jobs.py"
+python3 tools/windows-ci/check-jobs.py build build/windows-ci

@@ -17,7 +17,7 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
 Every result also goes, as a test, to OUT/test-results.xml, in the form ctest
 writes, so that the summary at the end of .ci/run counts it.
 
-usage: check-windows-ci.py BUILD_ROOT OUT"""
+usage: check-jobs.py BUILD_ROOT OUT"""
 import glob
 import json
 import os
@@ -28,11 +28,10 @@ import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+SCRIPTS = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(SCRIPTS, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, ".ci"))
 from test_results import cache_value  # noqa: E402
-
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-SCRIPTS = os.path.join(ROOT, "tools", "windows-ci")
 PROBES = ("varnek1", "varnek2", "varnek2w")
 ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>(?P<arch>[^-]+)-.+)\.zip$")
 TABLE_TITLES = ("varnek1: 45 cases", "varnek2: 25 lines", "varnek2w: 25 lines")
@@ -271,7 +270,7 @@ def main():
     results = Results()
     builds = cross_builds(root)
     if not builds:
-        sys.exit(f"check-windows-ci: no ZIPs in {root}/mingw-*/package: build the mingw presets first")
+        sys.exit(f"check-jobs: no ZIPs in {root}/mingw-*/package: build the mingw presets first")
     names = {build: ZIP_NAME.search(os.path.basename(path)) for build, path in builds.items()}
     tags = {name.group("build"): (build, name.group("version")) for build, name in names.items()}
 
