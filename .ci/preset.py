@@ -2,7 +2,7 @@
 where the preset packs, package; warnings are errors (VARNEK_WARNINGS_AS_ERRORS).
 
 A failed test is run once more only when its output shows Wine's own
-signature (tests/harness.py marks it "wine-signature:"): a program under
+signature (tests/harness.py marks it, .ci/test_results.py finds it): a program under
 Wine that ended at once, with a non-zero status and nothing at all written,
 as Wine now and then does under load. Any other failure stands at once: a
 second run could hide a real fault that shows only sometimes. Each re-run is
@@ -18,7 +18,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-SIGNATURE = "wine-signature:"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_results import PASSED, wine_signatures  # noqa: E402
 
 
 def run(command):
@@ -38,19 +39,6 @@ def binary_dir(preset):
     return os.path.join("build", preset)
 
 
-def rerun_candidates(results_path):
-    """{test name: first signature line} of the failed tests that show Wine's signature."""
-    candidates = {}
-    for case in ElementTree.parse(results_path).getroot().iter("testcase"):
-        if case.get("status") in ("run", "notrun"):
-            continue
-        output = case.findtext("system-out") or ""
-        line = next((line for line in output.splitlines() if line.startswith(SIGNATURE)), None)
-        if line is not None:
-            candidates[case.get("name")] = line
-    return candidates
-
-
 def test_with_reruns(preset, build):
     status = run(["ctest", "--preset", preset])
     results_path = os.path.join(build, "test-results.xml")
@@ -59,7 +47,7 @@ def test_with_reruns(preset, build):
         os.remove(reruns_path)
     if status == 0 or not os.path.exists(results_path):
         return status
-    candidates = rerun_candidates(results_path)
+    candidates = wine_signatures(results_path)
     if not candidates:
         return status
     tree = ElementTree.parse(results_path)
@@ -75,7 +63,7 @@ def test_with_reruns(preset, build):
                 run(["ctest", "--test-dir", build, "-R", f"^{re.escape(name)}$", "--output-on-failure",
                      "--timeout", "120", "--output-junit", junit])
                 again = next(ElementTree.parse(junit).getroot().iter("testcase"), None)
-            if again is None or again.get("status") != "run":
+            if again is None or again.get("status") != PASSED:
                 still_failing += 1
             if again is not None:
                 old = cases[name]
@@ -83,7 +71,7 @@ def test_with_reruns(preset, build):
                 holder[list(holder).index(old)] = again
     tree.write(results_path, encoding="utf-8", xml_declaration=True)
     others = [name for name, case in cases.items()
-              if name not in candidates and case.get("status") not in ("run", "notrun")]
+              if name not in candidates and case.get("status") not in (PASSED, "notrun")]
     return 1 if still_failing or others else 0
 
 

@@ -31,7 +31,7 @@ import zipfile
 SCRIPTS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(SCRIPTS, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, ".ci"))
-from test_results import cache_value  # noqa: E402
+from test_results import FAILED, PASSED, cache_value, skip_output  # noqa: E402
 PROBES = ("varnek1", "varnek2", "varnek2w")
 ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>(?P<arch>[^-]+)-.+)\.zip$")
 TABLE_TITLES = ("varnek1: 45 cases", "varnek2: 25 lines", "varnek2w: 25 lines")
@@ -89,9 +89,9 @@ class Results:
         suite = ElementTree.Element("testsuite", name="windows-ci", tests=str(len(self.cases)))
         for name, status, detail in self.cases:
             case = ElementTree.SubElement(suite, "testcase", name=name, classname="windows-ci",
-                                          status={"passed": "run", "failed": "fail"}.get(status, "notrun"))
+                                          status={"passed": PASSED, "failed": FAILED}.get(status, "notrun"))
             ElementTree.SubElement(case, "system-out").text = (
-                f"skipped: {detail}" if status == "skipped" else detail)
+                skip_output(detail) if status == "skipped" else detail)
         ElementTree.ElementTree(suite).write(path, encoding="utf-8", xml_declaration=True)
 
     def failed(self):
