@@ -97,16 +97,14 @@ def run_limited(command, timeout, work):
     for the pipes to close)."""
     paths = os.path.join(work, "collect.out"), os.path.join(work, "collect.err")
     with open(paths[0], "wb") as out, open(paths[1], "wb") as err:
-        if os.name == "nt":
-            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        else:
-            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                       start_new_session=True)
+        # A session of its own elsewhere, so that its whole group can be ended.
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   start_new_session=sys.platform != "win32")
         try:
             status = process.wait(timeout)
         except subprocess.TimeoutExpired:
             status = None
-            if os.name == "nt":
+            if sys.platform == "win32":
                 subprocess.run(["taskkill", "/F", "/T", "/PID", str(process.pid)], capture_output=True,
                                check=False)
             else:
@@ -255,7 +253,7 @@ def main():
     options = parser.parse_args()
     wine, skips = option_pairs(parser, options.wine, "--wine"), option_pairs(parser, options.skip, "--skip")
 
-    if os.name == "nt":
+    if sys.platform == "win32":
         if wine:
             parser.error("--wine is for hosts other than Windows")
         runnable, native = windows_runnable()
