@@ -1,5 +1,8 @@
 """Runs one preset's whole workflow as CI does: configure, build, test and,
 where the preset packs, package; warnings are errors (VARNEK_WARNINGS_AS_ERRORS).
+A build that fails stops it. The package is made whatever the tests say (a
+build's reports are worth having even when one of its tests failed), and a
+failed test still fails the run.
 
 A failed test is run once more only when its output shows Wine's own
 signature (tests/harness.py marks it, .ci/test_results.py finds it): a program under
@@ -10,7 +13,13 @@ counted in BUILD/reruns.txt (one line a test: its name, then the first
 signature line), which the summary at the end of .ci/run shows, and the
 re-run's result takes the place of the first in BUILD/test-results.xml.
 
-usage: preset.py PRESET"""
+usage: preset.py [--outcome FILE] PRESET
+--outcome writes each step's outcome to FILE as JSON: {"preset": PRESET,
+"steps": {"configure": "passed", "build": ..., "test": ..., "package": ...}},
+each "passed", "failed" or "not run" (a preset that does not test or pack:
+"none"). Exit status: 0 every step passed, 1 one failed."""
+import argparse
+import json
 import os
 import re
 import subprocess
@@ -75,21 +84,44 @@ def test_with_reruns(preset, build):
     return 1 if still_failing or others else 0
 
 
+def run_steps(preset, build):
+    """Each step's outcome, in order."""
+    outcome = dict.fromkeys(("configure", "build", "test", "package"), "not run")
+    steps = [("configure", ["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"]),
+             ("build", ["cmake", "--build", "--preset", preset])]
+    for name, command in steps:
+        outcome[name] = "passed" if run(command) == 0 else "failed"
+        if outcome[name] == "failed":
+            return outcome
+    if preset in presets_of("test"):
+        outcome["test"] = "passed" if test_with_reruns(preset, build) == 0 else "failed"
+    else:
+        outcome["test"] = "none"
+    if preset in presets_of("package"):
+        outcome["package"] = "passed" if run(["cpack", "--preset", preset]) == 0 else "failed"
+    else:
+        outcome["package"] = "none"
+    return outcome
+
+
 def main():
-    preset = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--outcome")
+    parser.add_argument("preset")
+    options = parser.parse_args()
+    if options.outcome:
+        options.outcome = os.path.abspath(options.outcome)
     os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     os.environ["VARNEK_WARNINGS_AS_ERRORS"] = "ON"
-    build = binary_dir(preset)
-    steps = [["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"],
-             ["cmake", "--build", "--preset", preset]]
-    for step in steps:
-        if run(step) != 0:
-            return 1
-    if preset in presets_of("test") and test_with_reruns(preset, build) != 0:
-        return 1
-    if preset in presets_of("package") and run(["cpack", "--preset", preset]) != 0:
-        return 1
-    return 0
+    outcome = run_steps(options.preset, binary_dir(options.preset))
+    if options.outcome:
+        os.makedirs(os.path.dirname(options.outcome), exist_ok=True)
+        with open(options.outcome, "w", encoding="utf-8") as f:
+            json.dump({"preset": options.preset, "steps": outcome}, f, indent=1)
+    failed = [step for step, result in outcome.items() if result == "failed"]
+    if failed:
+        print(f"== {options.preset}: failed: {', '.join(failed)}", file=sys.stderr, flush=True)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

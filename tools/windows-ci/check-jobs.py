@@ -7,6 +7,10 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
   here was skipped with that build's reason, and left nothing.
 - compare: it compared them, the page is one self-contained HTML file that
   names each build that ran, and the summary holds each probe's text table.
+- build: the build legs' script (build.py, with .ci/preset.py as it is) on
+  a small project of the same shape, one of whose tests fails: it packs the
+  ZIP all the same, records the outcome the probe job reads, and exits
+  non-zero; a build that fails leaves no ZIP and stops the presets after it.
 - Doctored copies of a ZIP: a program that answers otherwise is a difference,
   never a failure, and compare says so; a program that does not run, or that
   ends with a status other than 0, fails the probe job, and so does a
@@ -262,12 +266,101 @@ def check_doctored(results, out, build, original, runners, reports, compare):
                           "--summary", summary, both, "--"] + compare, rows_shown=False)
     check_compare(results, "doctored.compare-differs", status, output, page, summary, [tag], differ=True)
 
+# A project of the build legs' shape (presets that configure, build, test
+# into test-results.xml and pack a ZIP into build/PRESET/package), made in
+# seconds: DEMO_FAIL adds a test that fails, DEMO_BREAK a build step that does.
+DEMO_FILES = {
+    "CMakeLists.txt": """cmake_minimum_required(VERSION 3.25)
+project(demo VERSION 1.0.0 LANGUAGES NONE)
+enable_testing()
+add_test(NAME passes COMMAND ${CMAKE_COMMAND} -E true)
+if(DEMO_FAIL)
+  add_test(NAME fails COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+if(DEMO_BREAK)
+  add_custom_target(breaks ALL COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+install(FILES CMakeLists.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME demo-${PROJECT_NAME}-${DEMO_NAME})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
+""",
+}
+DEMO_PRESETS = {"demo-passes": {}, "demo-fails": {"DEMO_FAIL": "ON"}, "demo-breaks": {"DEMO_BREAK": "ON"}}
+# Each case: the presets given, build.py's exit status, then for each preset
+# the steps' outcomes (None: no outcome file) and whether its ZIP is there.
+BUILD_CASES = [
+    ("every test passes", ["demo-passes"], 0,
+     {"demo-passes": ({"configure": "passed", "build": "passed", "test": "passed", "package": "passed"}, True)}),
+    ("a test fails: the ZIP all the same, and a failure", ["demo-fails"], 1,
+     {"demo-fails": ({"configure": "passed", "build": "passed", "test": "failed", "package": "passed"}, True)}),
+    ("a test of the first preset fails: the next still built and packed", ["demo-fails", "demo-passes"], 1,
+     {"demo-fails": ({"configure": "passed", "build": "passed", "test": "failed", "package": "passed"}, True),
+      "demo-passes": ({"configure": "passed", "build": "passed", "test": "passed", "package": "passed"}, True)}),
+    ("the build fails: no ZIP, and the presets after it not built", ["demo-breaks", "demo-passes"], 1,
+     {"demo-breaks": ({"configure": "passed", "build": "failed", "test": "not run", "package": "not run"}, False),
+      "demo-passes": (None, False)}),
+]
+
+
+def demo_project(folder):
+    """The project, with the build legs' own scripts copied in as they are."""
+    for script in ("tools/windows-ci/build.py", ".ci/preset.py", ".ci/test_results.py", "tests/harness.py"):
+        os.makedirs(os.path.join(folder, os.path.dirname(script)), exist_ok=True)
+        shutil.copy(os.path.join(ROOT, script), os.path.join(folder, script))
+    for name, text in DEMO_FILES.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    presets = {"version": 6, "configurePresets": [], "buildPresets": [], "testPresets": [], "packagePresets": [],
+               "workflowPresets": []}
+    for name, variables in DEMO_PRESETS.items():
+        presets["configurePresets"].append({"name": name, "generator": "Ninja",
+                                            "binaryDir": "${sourceDir}/build/${presetName}",
+                                            "cacheVariables": {"DEMO_NAME": name, **variables}})
+        presets["buildPresets"].append({"name": name, "configurePreset": name})
+        presets["testPresets"].append({"name": name, "configurePreset": name,
+                                       "output": {"outputJUnitFile": "test-results.xml"}})
+        presets["packagePresets"].append({"name": name, "configurePreset": name, "generators": ["ZIP"]})
+        presets["workflowPresets"].append({"name": name, "steps": [
+            {"type": kind, "name": name} for kind in ("configure", "build", "test", "package")]})
+    with open(os.path.join(folder, "CMakePresets.json"), "w", encoding="utf-8") as f:
+        json.dump(presets, f, indent=1)
+
+
+def check_build_script(results, out):
+    """build.py on the small project, case by case, each in a fresh copy."""
+    for what, presets, status, expected in BUILD_CASES:
+        folder = os.path.join(out, "build-script", presets[0] + "-" + str(len(presets)))
+        demo_project(folder)
+        env = {name: value for name, value in os.environ.items() if name != "GITHUB_ACTIONS"}
+        done = subprocess.run([sys.executable, os.path.join(folder, "tools", "windows-ci", "build.py")] + presets,
+                              cwd=folder, env=env, capture_output=True, text=True, check=False)
+        problems = [] if done.returncode == status else [f"build.py exited {done.returncode}, expected {status}"]
+        for preset, (steps, zipped) in expected.items():
+            outcome_path = os.path.join(folder, "build", preset, f"outcome-{preset}.json")
+            found = None
+            if os.path.exists(outcome_path):
+                with open(outcome_path, encoding="utf-8") as f:
+                    found = json.load(f)
+            if (found and found["steps"]) != steps:
+                problems.append(f"{preset}: outcome {found and found['steps']}, expected {steps}")
+            zips = glob.glob(os.path.join(folder, "build", preset, "package", "*.zip"))
+            if bool(zips) != zipped or (found and found.get("zip")) != (zipped and f"demo-demo-{preset}.zip" or None):
+                problems.append(f"{preset}: ZIPs {[os.path.basename(z) for z in zips]}, named in its outcome as "
+                                f"{found and found.get('zip')}; expected {'one' if zipped else 'none'}")
+        if problems:
+            problems.append(f"build.py said: {(done.stdout + done.stderr)[-1500:]}")
+        results.add(f"build-script.{what.split(':')[0].replace(' ', '-')}", problems)
+
+
 
 def main():
     root, out = sys.argv[1], sys.argv[2]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     results = Results()
+    check_build_script(results, out)
     builds = cross_builds(root)
     if not builds:
         sys.exit(f"check-jobs: no ZIPs in {root}/mingw-*/package: build the mingw presets first")
