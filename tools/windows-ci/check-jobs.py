@@ -11,6 +11,10 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
   a small project of the same shape, one of whose tests fails: it packs the
   ZIP all the same, records the outcome the probe job reads, and exits
   non-zero; a build that fails leaves no ZIP and stops the presets after it.
+- probe's account of the builds it expected: the one whose ZIP came (its
+  tests failed, and it says so), one whose build failed, one whose leg left
+  no word, one on an image the repository turned off; and with no ZIP at
+  all, the same account and a failure.
 - Doctored copies of a ZIP: a program that answers otherwise is a difference,
   never a failure, and compare says so; a program that does not run, or that
   ends with a status other than 0, fails the probe job, and so does a
@@ -228,6 +232,56 @@ def doctored_zip(original, folder, renamed, replacements):
             copy.writestr(item, data)
     return path
 
+# The builds probe.py is told to expect, what their legs left, and the line
+# its summary must give each. An ARM64 ZIP is skipped here: no Wine runs it.
+EXPECTED_BUILDS = [
+    # preset       its image        the outcome its leg left                           the summary's row
+    ("msvc-arm64", "windows-11-arm", {"configure": "passed", "build": "passed", "test": "failed", "package": "passed"},
+     "| msvc-arm64 | windows-11-arm | `varnek-1.0.0-windows-arm64-msvc.zip`; its steps failed: test: "
+     "its reports are here all the same |"),
+    ("msvc", "windows-2022", {"configure": "passed", "build": "failed", "test": "not run", "package": "not run"},
+     "| msvc | windows-2022 | no ZIP: its build failed (build) |"),
+    ("mingw-clang", "ubuntu-24.04", None,
+     "| mingw-clang | ubuntu-24.04 | no ZIP and no word from its leg: it did not run, or was cancelled before it "
+     "built; its image ubuntu-24.04 may not be offered to this repository |"),
+    ("msvc-x86", "windows-2025", None,
+     "| msvc-x86 | windows-2025 | not run: windows-2025 is turned off (turned off for this check) |"),
+]
+
+
+def check_expected_builds(results, out, original):
+    """probe.py's account of the builds expected, with one ZIP and without any."""
+    for case, with_zip in (("one-came", True), ("none-came", False)):
+        folder = os.path.join(out, "expected", case)
+        builds = os.path.join(folder, "builds")
+        os.makedirs(builds)
+        if with_zip:
+            doctored_zip(original, os.path.join(builds, "package"), "varnek-1.0.0-windows-arm64-msvc.zip", {})
+        for preset, _, steps, _ in EXPECTED_BUILDS:
+            if steps is not None:
+                made = steps["package"] == "passed"
+                with open(os.path.join(builds, f"outcome-{preset}.json"), "w", encoding="utf-8") as f:
+                    json.dump({"preset": preset, "steps": steps,
+                               "zip": "varnek-1.0.0-windows-arm64-msvc.zip" if made else None}, f)
+        options = [f"--expect={preset}={image}" for preset, image, _, _ in EXPECTED_BUILDS]
+        options += ["--turned-off=windows-2025=turned off for this check"]
+        status, _ = run(probe_command(os.path.join(folder, "probe"), {}, {}, os.path.join(folder, "reports"),
+                                      [builds], options))
+        with open(os.path.join(folder, "summary.md"), encoding="utf-8") as f:
+            summary = f.read().splitlines()
+        wanted = [row if with_zip or "`" not in row else
+                  "| msvc-arm64 | windows-11-arm | its leg made `varnek-1.0.0-windows-arm64-msvc.zip`, which did not "
+                  "come here: its upload failed, or it expired |" for _, _, _, row in EXPECTED_BUILDS]
+        wanted += ["**Not run on windows-2025**: turned off for this check.",
+                   f"{1 if with_zip else 0} of the 4 builds expected brought their ZIP; not here: "
+                   + ("" if with_zip else "msvc-arm64, ") + "msvc, mingw-clang, msvc-x86."]
+        problems = [f"the summary lacks {line!r}" for line in wanted if line not in summary]
+        if status != (0 if with_zip else 1):
+            problems.append(f"probe.py ended with {status}, expected {0 if with_zip else 1}")
+        if problems:
+            problems.append("the summary: " + " / ".join(summary))
+        results.add(f"probe.expected-builds.{case}", problems)
+
 
 def check_doctored(results, out, build, original, runners, reports, compare):
     """The probe job's verdicts on copies of an x86-64 ZIP with programs
@@ -402,6 +456,7 @@ def main():
                               "--summary", summary, reports, "--"] + compare, rows_shown=False)
         check_compare(results, "compare", status, output, page, summary, ran, differ=False)
         check_doctored(results, out, x86_64, builds[x86_64], runners, reports, compare)
+    check_expected_builds(results, out, next(iter(builds.values())))
 
     results.write_junit(os.path.join(out, "test-results.xml"))
     sys.exit(1 if results.failed() else 0)
