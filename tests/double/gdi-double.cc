@@ -150,7 +150,7 @@ Result finish(const CallActions &actions, Result result) {
   if (actions.unwoundFault) fault_in_frame_with_termination_handler(accessViolation, markUnwound);
   if (!actions.otherFault.empty()) {
     raise_other_fault(actions.otherFault.c_str());
-    logLine("unknown fault kind " + actions.otherFault);
+    logLine("returned from fault kind " + actions.otherFault + " (unknown here, or continued)");
   }
   return result;
 }
