@@ -10,7 +10,9 @@
 #                                      Wine and the build need, install the
 #                                      packages in .ci/root-packages.txt
 #   debian-root.sh test SUITE DIR OUT  clone this checkout into DIR/src and run
-#                                      .ci/root-suite.sh there; each build's
+#                                      .ci/root-suite.sh there (with the C++
+#                                      standard .ci/debian-roots gives the
+#                                      suite's clang build); each build's
 #                                      test results are copied to OUT/BUILD/
 #   debian-root.sh mount DIR [PATH]... mount what Wine needs again, and each
 #                                      host PATH at the same path inside DIR
@@ -100,7 +102,8 @@ test_in() {
   rm -rf "${dir}/src"
   git clone -q "${checkout}" "${dir}/src"
   chroot "${dir}" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 CI=true bash /src/.ci/root-suite.sh || status=$?
+    HOME=/root LANG=C.UTF-8 CI=true bash /src/.ci/root-suite.sh "$(bash "${here}/debian-roots" standard "${suite}")" ||
+    status=$?
   mkdir -p "${out}"
   local results build
   for results in "${dir}"/src/build/*/test-results.xml; do
