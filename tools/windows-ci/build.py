@@ -95,7 +95,8 @@ def visual_studio_environment(architecture):
     if done.returncode != 0:
         sys.exit(f"build: {vcvarsall} {architecture} failed: {(done.stdout + done.stderr).strip()[:500]}")
     print(f"== Visual Studio's environment: {vcvarsall} {architecture}", flush=True)
-    return dict(line.split("=", 1) for line in done.stdout.splitlines() if "=" in line[1:])
+    # cmd's own "=C:=C:\\..." entries name no variable a program can be given.
+    return dict(line.split("=", 1) for line in done.stdout.splitlines() if "=" in line and not line.startswith("="))
 
 
 def build(preset):
