@@ -385,7 +385,7 @@ def demo_project(folder):
 def check_build_script(results, out):
     """build.py on the small project, case by case, each in a fresh copy."""
     for what, presets, status, expected in BUILD_CASES:
-        folder = os.path.join(out, "build-script", presets[0] + "-" + str(len(presets)))
+        folder = os.path.abspath(os.path.join(out, "build-script", presets[0] + "-" + str(len(presets))))
         demo_project(folder)
         env = {name: value for name, value in os.environ.items() if name != "GITHUB_ACTIONS"}
         done = subprocess.run([sys.executable, os.path.join(folder, "tools", "windows-ci", "build.py")] + presets,
