@@ -76,7 +76,7 @@ prepare() {
   mkdir -p "$(dirname "${dir}")"
   local mirror
   mirror="$(host_mirror)"
-  echo "debian-root: ${suite} from ${mirror:-debootstrap's default mirror}"
+  echo "debian-root: ${suite} from ${mirror:-the default mirror of debootstrap}"
   # shellcheck disable=SC2086
   debootstrap --variant=minbase "${suite}" "${dir}" ${mirror} >/dev/null
   mount_all "${dir}"
