@@ -23,22 +23,20 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (environment_without_columns, test_arguments, fleet_machines,
-                             make_fleet, parse_cases, parse_text, read)
-from harness import Checker, run_to_file
+from compare_reports import (test_arguments, make_fleet, parse_cases, parse_text, read, runner,
+                             with_answer)
+from harness import Checker
 import many_reports
 
 options, command = test_arguments()
 
-ENVIRONMENT = environment_without_columns()
 FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
 
 checker = Checker("varnek-compare by case")
 
 
-def run(arguments):
-    return run_to_file(command + arguments, env=ENVIRONMENT)
+run = runner(command)
 
 
 def probe_of(table):
@@ -106,14 +104,6 @@ def check_json_against_cases(result, cases_tables):
 
 STANDIN1 = read(options.expected, "varnek1-standin.txt")
 STANDIN2 = read(options.expected, "varnek2-standin.txt")
-
-
-def with_answer(report, key, line):
-    """A varnek1 report with the answer line of case key replaced."""
-    lines = report.split(b"\r\n")
-    at = lines.index(next(text for text in lines if text.startswith(b"#" + key.encode() + b":")))
-    lines[at + 1] = line
-    return b"\r\n".join(lines)
 
 
 def cut_inside(report, key):
@@ -351,10 +341,9 @@ def check_choice(root):
             with open(os.path.join(folder, f"PC{n:02d}_varnek1.txt"), "wb") as f:
                 f.write(with_answer(STANDIN1, "[1,1,2]", f"ret:1, LastError:1234567{n:02d}, "
                                                          "log.lcsSize:12345678".encode("ascii")))
-        at_141 = dict(ENVIRONMENT, COLUMNS="141")
-        _, out, _ = run_to_file(command + ["--by-column", folder], env=at_141)
+        _, out, _ = run(["--by-column", folder], columns=141)
         in_columns = len(re.findall(rb"^  case ", out, re.M))
-        status, out, err = run_to_file(command + [folder], env=at_141)
+        status, out, err = run([folder], columns=141)
         first = out.split(b"\n")[0].decode("ascii", "replace")
         checker.check(status == 1 and err == b"" and in_columns == blocks
                       and (", shown by case (" in first) == (view == "cases"),

@@ -13,11 +13,12 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import test_arguments, GUARDED_ROWS, keys, parse_text, read
+from compare_reports import (test_arguments, GUARDED_ROWS, fresh, keys, parse_text, read, runner,
+                             with_answer, with_line)
 from harness import Checker, run_to_file
 
 options, command = test_arguments(lambda parser: parser.add_argument("--probe", action="append", default=[]))
-emulator, program = command[:-1], command[-1]
+emulator = command[:-1]
 
 
 STANDIN1 = read(options.expected, "varnek1-standin.txt")
@@ -25,21 +26,6 @@ STANDIN2 = read(options.expected, "varnek2-standin.txt")
 STANDIN2W = read(options.expected, "varnek2w-standin.txt")
 GUARDED1 = read(options.fixtures, "varnek1-guarded.txt")      # five answers edited
 UNTOUCHED2 = read(options.fixtures, "varnek2-untouched.txt")  # neither route wrote: raw 0xDE
-
-
-def with_answer(report, key, line):
-    """varnek1 report with the answer line of case key (e.g. "[1,2,2]") replaced."""
-    lines = report.split(b"\r\n")
-    at = next(n for n, text in enumerate(lines) if text.startswith(b"#" + key.encode() + b":"))
-    lines[at + 1] = line
-    return b"\r\n".join(lines)
-
-
-def with_line(report, number, line):
-    """report with its line number (1-based) replaced."""
-    lines = report.split(b"\r\n")
-    lines[number - 1] = line
-    return b"\r\n".join(lines)
 
 
 def lf(report):
@@ -192,9 +178,7 @@ def write_reports(folder, reports):
     return paths
 
 
-def run(paths, html=None, options=()):
-    arguments = list(options) + (["--html", html] if html else []) + paths
-    return run_to_file(emulator + [program] + arguments)
+run = runner(command)
 
 
 def one_table(what, out):
@@ -208,7 +192,7 @@ def check_compared(what, reports, status, marked, cells, folder):
     expected; then without it, identical reports in one column."""
     html = os.path.join(folder, "page.html")
     paths = write_reports(folder, reports)
-    got, out, err = run(paths, html, ["--all"])
+    got, out, err = run(["--all", "--html", html] + paths)
     checker.check(got == status, f"{what}: exit status {got}, expected {status}; stderr {err!r}")
     checker.check(err == b"", f"{what}: stderr {err[:300]!r}")
     checker.check(all(0x20 <= b <= 0x7E or b in b"\r\n" for b in out),
@@ -267,7 +251,7 @@ def check_compared(what, reports, status, marked, cells, folder):
 
 def check_refused(what, reports, message, folder):
     html = os.path.join(folder, "page.html")
-    got, out, err = run(write_reports(folder, reports), html)
+    got, out, err = run(["--html", html] + write_reports(folder, reports))
     checker.check(got == 2, f"{what}: exit status {got}, expected 2")
     checker.check(out == b"", f"{what}: stdout holds {out[:200]!r}")
     checker.check(not os.path.exists(html), f"{what}: the HTML page was written")
@@ -284,11 +268,11 @@ def check_bad_use(folder):
                             ("an unknown option", ["--colour", report, report]),
                             ("--html without a file", [report, report, "--html"]),
                             ("--html twice", ["--html", "x.html", "--html", "y.html", report, report])):
-        got, out, err = run_to_file(emulator + [program] + arguments)
+        got, out, err = run(arguments)
         checker.check(got == 2 and out == b"" and err.startswith(b"varnek-compare: ")
                       and b"usage: varnek-compare" in err,
                       f"bad use, {what}: status {got}, stdout {out[:100]!r}, stderr {err[:200]!r}")
-    got, out, _ = run_to_file(emulator + [program] + ["--", report, report])
+    got, out, _ = run(["--", report, report])
     checker.check(got == 0 and out.startswith(b"varnek1:"), f"'--' before the reports: status {got}")
 
 
@@ -299,7 +283,7 @@ def check_unwritable_page(folder):
     if not emulator and os.path.exists("/dev/full"):
         targets.append("/dev/full")  # opens, then every write fails
     for target in targets:
-        got, out, err = run(paths, target)
+        got, out, err = run(["--html", target] + paths)
         checker.check(got == 2 and out == b"" and err.count(b"\n") == 1
                       and target.encode() + b": cannot write the HTML page" in err,
                       f"--html {target}: status {got}, stdout {out[:100]!r}, stderr {err!r}")
@@ -312,7 +296,7 @@ def check_names(folder):
     """Column labels: file names without folders and extension; a shared name numbered."""
     paths = write_reports(folder, [("one/report.txt", STANDIN1), ("two/report.txt", STANDIN1),
                                    ("three/x.y.log", STANDIN1), ("noext", STANDIN1)])
-    got, out, _ = run(paths, options=["--all"])
+    got, out, _ = run(["--all"] + paths)
     table = one_table("names from paths", out)
     members = table and [table["members"][head] for head in table["heads"]]
     checker.check(got == 0 and members == [["report"], ["report (2)"], ["x.y"], ["noext"]],
@@ -332,7 +316,7 @@ def check_probes_apart(folder):
              [("a2.txt", STANDIN2), ("a1.txt", STANDIN1), ("b2.txt", UNTOUCHED2),
               ("b1.txt", STANDIN1)],
              1, [("varnek1", [["a1", "b1"]]), ("varnek2", [["a2"], ["b2"]])])):
-        got, out, err = run(write_reports(fresh(folder, status), reports))
+        got, out, err = run(write_reports(fresh(folder, f"status{status}"), reports))
         shown = [(table["title"].split(":")[0],
                   [table["members"][head] for head in table["heads"]]) for table in parse_text(out)]
         checker.check(got == status and err == b"" and shown == tables,
@@ -359,7 +343,7 @@ def check_found(folder):
     found = os.path.join(options.fixtures, "found")
     for n, name in enumerate(sorted(os.listdir(found))):
         content = read(found, name)
-        case = fresh(folder, n)
+        case = fresh(folder, f"input{n}")
         paths = write_reports(case, [("A_varnek1.txt", STANDIN1), ("A_about.txt", content),
                                      ("input.txt", content)])
         for what, arguments in ((f"{name} as a report", [paths[0], paths[2]]),
@@ -369,24 +353,18 @@ def check_found(folder):
                           f"{what}: status {got}, stdout {out[:100]!r}, stderr {err[:300]!r}")
 
 
-def fresh(root, n):
-    folder = os.path.join(root, f"case{n}")
-    os.makedirs(folder)
-    return folder
-
-
 root = tempfile.mkdtemp(prefix="varnek-compare-")
 try:
     for n, case in enumerate(COMPARED):
-        check_compared(*case, fresh(root, n))
+        check_compared(*case, fresh(root, f"compared{n}"))
     for n, case in enumerate(REFUSED):
-        check_refused(*case, fresh(root, len(COMPARED) + n))
-    check_bad_use(fresh(root, 1000))
-    check_names(fresh(root, 1002))
-    check_probes_apart(fresh(root, 1004))
-    check_found(fresh(root, 1005))
-    check_unwritable_page(fresh(root, 1003))
-    check_probes(fresh(root, 1001))
+        check_refused(*case, fresh(root, f"refused{n}"))
+    check_bad_use(fresh(root, "bad-use"))
+    check_names(fresh(root, "names"))
+    check_probes_apart(fresh(root, "probes-apart"))
+    check_found(fresh(root, "found"))
+    check_unwritable_page(fresh(root, "unwritable"))
+    check_probes(fresh(root, "probes"))
 finally:
     shutil.rmtree(root)
 checker.finish()

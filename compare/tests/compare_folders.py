@@ -14,14 +14,12 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (environment_without_columns, test_arguments, FLEET_CUT_SHORT,
-                             GUARDED_ROWS, about_file, fleet_columns, keys, label, make_fleet,
-                             parse_text, read)
-from harness import Checker, run_to_file
+from compare_reports import (test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, about_file,
+                             fleet_columns, keys, label, make_fleet, parse_text, read, runner)
+from harness import Checker
 
 options, command = test_arguments()
 
-ENVIRONMENT = environment_without_columns()
 VARNEK2_ALL_BUT_SIZE = {"type", "ret1, err1, lcs1.lcsSize", "ret2, err2, lcs2.lcsSize", "compare"} | {
     f"{record}.{field}" for record in ("lcs1", "lcs2")
     for field in ("lcsSignature", "lcsVersion", "lcsSize", "lcsCSType", "lcsIntent",
@@ -34,9 +32,7 @@ MARKED = {"varnek1": GUARDED_ROWS | keys("[2,1,0]", "[2,2,4]"),
 checker = Checker("varnek-compare on folders")
 
 
-def run(arguments, columns=None):
-    env = dict(ENVIRONMENT, **({"COLUMNS": str(columns)} if columns else {}))
-    return run_to_file(command + arguments, env=env)
+run = runner(command)
 
 
 def as_printed(path):
