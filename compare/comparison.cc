@@ -225,9 +225,18 @@ std::string groupText(const AnswerGroup &group) {
 std::string viewTitle(const Comparison &comparison) {
   std::string text = title(comparison);
   if (comparison.view == View::cases) {
-    text += comparison.viewChosen
-                ? ", shown by case (the columns would not fit; --by-column shows them)"
-                : ", shown by case";
+    text += ", shown by case";
+    switch (comparison.crowding) {
+      case Crowding::reports:
+        text += " (more than " + std::to_string(columnViewReports) +
+                " reports to list; --by-column lists them)";
+        break;
+      case Crowding::width:
+        text += " (the columns would not fit; --by-column shows them)";
+        break;
+      case Crowding::none:
+        break;
+    }
   }
   return text;
 }

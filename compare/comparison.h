@@ -21,14 +21,24 @@ struct Row {
 };
 
 // How a comparison is shown: a column per group of identical reports, or
-// each row's distinct answers. `viewChosen`: varnek-compare chose it, as the
-// columns would not fit.
+// each row's distinct answers.
 enum class View { columns, cases };
+
+// Why varnek-compare chose the view by case itself, where no option chose a
+// view: the column view lists every report, and its table is read a block of
+// the width at a time, so it is kept while a person can read it.
+enum class Crowding {
+  none,     // the columns fit, or an option chose the view
+  reports,  // more than columnViewReports reports to list
+  width,    // a table of more than columnViewBlocks blocks
+};
+constexpr std::size_t columnViewReports = 200;
+constexpr std::size_t columnViewBlocks = 3;
 
 struct Comparison {
   ReportKind kind;
   View view = View::columns;
-  bool viewChosen = false;
+  Crowding crowding = Crowding::none;
   std::size_t reports = 0;
   std::vector<Column> columns;
   std::vector<Row> rows;
@@ -40,8 +50,8 @@ struct Comparison {
 };
 
 // Shown by case, the title says so, and why where it was chosen: "varnek1: 45
-// cases, 10000 reports in 1130 columns, shown by case (the columns would not
-// fit; --by-column shows them)".
+// cases, 10000 reports in 1130 columns, shown by case (more than 200 reports
+// to list; --by-column lists them)".
 std::string viewTitle(const Comparison &comparison);
 
 // Column heads are set here; the rows take the table's answers.

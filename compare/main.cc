@@ -169,8 +169,9 @@ int main(int argc, char **argv) {
       if (byCase) {
         comparison.view = View::cases;
       } else if (!byColumn && !eachApart) {
-        comparison.view = fleet.membersListed[k] ? fittingView(comparison, width) : View::cases;
-        comparison.viewChosen = comparison.view == View::cases;
+        comparison.crowding =
+            fleet.membersListed[k] ? crowdingOf(comparison, width) : Crowding::reports;
+        comparison.view = comparison.crowding == Crowding::none ? View::columns : View::cases;
       }
       differs = differs || comparison.differing > 0;
     }

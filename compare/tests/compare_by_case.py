@@ -32,6 +32,11 @@ options, command = test_arguments()
 
 FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
+# A title's reason where varnek-compare chose the view by case itself: the
+# column view would list more reports than a person reads, or wrap into more
+# blocks than a person follows.
+TOO_MANY = ", shown by case (more than 200 reports to list; --by-column lists them); "
+TOO_WIDE = ", shown by case (the columns would not fit; --by-column shows them); "
 
 checker = Checker("varnek-compare by case")
 
@@ -328,8 +333,9 @@ def check_choice(root):
                 f.write(standin)
         status, out, err = run([folder])
         first = out.split(b"\n")[0].decode("ascii", "replace")
-        chosen = ", shown by case (the columns would not fit; --by-column shows them); " in first
+        chosen = TOO_MANY in first
         checker.check(status == 0 and err == b"" and chosen == (view == "cases")
+                      and (", shown by case" in first) == (view == "cases")
                       and (len(out.splitlines()) < 40) == (view == "cases"),
                       f"{count} identical reports: status {status}, first line {first!r}")
     # Columns 20 characters wide, six to a block at COLUMNS=141, then the arguments:
@@ -346,7 +352,8 @@ def check_choice(root):
         status, out, err = run([folder], columns=141)
         first = out.split(b"\n")[0].decode("ascii", "replace")
         checker.check(status == 1 and err == b"" and in_columns == blocks
-                      and (", shown by case (" in first) == (view == "cases"),
+                      and (TOO_WIDE in first) == (view == "cases")
+                      and (", shown by case" in first) == (view == "cases"),
                       f"{count} reports that differ at COLUMNS=141: status {status}, first line "
                       f"{first!r}; in columns {in_columns} blocks, expected {blocks}")
     wide = os.path.join(root, "wide")
@@ -356,7 +363,7 @@ def check_choice(root):
         status, out, _ = run(arguments + [wide])
         titles = [line for line in out.decode("ascii").split("\n") if line.startswith("varnek1: ")]
         by_case = bool(titles) and ", shown by case" in titles[0]
-        told = bool(titles) and "(the columns would not fit" in titles[0]
+        told = bool(titles) and TOO_WIDE in titles[0]
         checker.check(status == 1 and by_case == (view == "cases") and told == (arguments == []),
                       f"450 generated reports, options {arguments}: {titles}")
     for arguments, message in ((["--by-case", "--by-column"], b"give one"),
@@ -408,7 +415,7 @@ def check_fleet(root):
     checker.check(status == 1 and err == b"" and lines <= FEW_HUNDRED_LINES,
                   f"{made} reports: status {status}, {lines} lines, stderr {err[:300]!r}")
     checker.check([probe_of(t) for t in cases] == ["varnek1", "varnek2", "varnek2w"] and
-                  all("shown by case (the columns would not fit" in t["title"] for t in cases),
+                  all(TOO_MANY in t["title"] for t in cases),
                   f"{made} reports: titles {[t['title'] for t in cases]}")
     with open(json_path, encoding="ascii") as f:
         result = json.load(f)
