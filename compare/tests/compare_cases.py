@@ -13,9 +13,9 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (test_arguments, GUARDED_ROWS, fresh, keys, parse_text, read, runner,
-                             with_answer, with_line)
-from harness import Checker, run_to_file
+from compare_reports import (environment_without_columns, test_arguments, GUARDED_ROWS, fresh, keys,
+                             parse_text, read, runner, with_answer, with_line)
+from harness import Checker, run_stdout_closed, run_to_file, run_to_full_disk
 
 options, command = test_arguments(lambda parser: parser.add_argument("--probe", action="append", default=[]))
 emulator = command[:-1]
@@ -276,20 +276,34 @@ def check_bad_use(folder):
     checker.check(got == 0 and out.startswith(b"varnek1:"), f"'--' before the reports: status {got}")
 
 
-def check_unwritable_page(folder):
-    """A page that cannot be written: status 2, one line on stderr, no table."""
+def check_unwritable(folder):
+    """An output that cannot be written, the page, the JSON or the text on
+    standard output: status 2, one line on stderr naming it and why, no table."""
     paths = write_reports(folder, [("a.txt", STANDIN1), ("b.txt", STANDIN1)])
-    targets = [os.path.join(folder, "no-such-folder", "page.html")]
-    if not emulator and os.path.exists("/dev/full"):
-        targets.append("/dev/full")  # opens, then every write fails
-    for target in targets:
-        got, out, err = run(["--html", target] + paths)
-        checker.check(got == 2 and out == b"" and err.count(b"\n") == 1
-                      and target.encode() + b": cannot write the HTML page" in err,
-                      f"--html {target}: status {got}, stdout {out[:100]!r}, stderr {err!r}")
-    if len(targets) > 1:
+    full = not emulator and os.path.exists("/dev/full")  # opens, then every write fails
+    for option, what in (("--html", b"the HTML page"), ("--json", b"the JSON")):
+        targets = [os.path.join(folder, "no-such-folder", "result")] + (["/dev/full"] if full else [])
+        for target in targets:
+            got, out, err = run([option, target] + paths)
+            checker.check(got == 2 and out == b"" and err.count(b"\n") == 1
+                          and re.search(re.escape(target.encode() + b": cannot write " + what)
+                                        + rb": \S", err),
+                          f"{option} {target}: status {got}, stdout {out[:100]!r}, stderr {err!r}")
+    if full:
         checker.check(os.path.exists("/dev/full") and not os.path.isfile("/dev/full"),
                       "/dev/full is gone or became a regular file")
+    if os.name != "posix":
+        return
+    environment = environment_without_columns()
+    for what, runs, arguments, lost in (
+            ("the text to a full disk", run_to_full_disk, paths, b"the text tables"),
+            ("the text with standard output closed", run_stdout_closed, paths, b"the text tables"),
+            ("--help to a full disk", run_to_full_disk, ["--help"], b"the usage")):
+        got, _, err = runs(command + arguments, env=environment)
+        checker.check(got == 2 and err.count(b"\n") == 1
+                      and re.search(rb"^varnek-compare: standard output: cannot write " + lost
+                                    + rb": \S", err),
+                      f"{what}: status {got}, stderr {err!r}")
 
 
 def check_names(folder):
@@ -363,7 +377,7 @@ try:
     check_names(fresh(root, "names"))
     check_probes_apart(fresh(root, "probes-apart"))
     check_found(fresh(root, "found"))
-    check_unwritable_page(fresh(root, "unwritable"))
+    check_unwritable(fresh(root, "unwritable"))
     check_probes(fresh(root, "probes"))
 finally:
     shutil.rmtree(root)
