@@ -113,6 +113,10 @@ REFUSED = [
     ("a value that is not a number",
      [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 7, b"lcs1.lcsSignature: 50534f43"))],
      "odd.txt: line 7: "),
+    # %08lX prints eight digits, never more: a ninth is no value the probe wrote.
+    ("nine hex digits",
+     [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 7, b"lcs1.lcsSignature: 050534F43"))],
+     "odd.txt: line 7: "),
     ("a sign where the probe prints an unsigned value",
      [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 1, b"type: -14"))], "odd.txt: line 1: "),
     ("more after the last value of a line",
