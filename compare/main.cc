@@ -41,7 +41,7 @@ const char *const usage =
     "  --all        one column per report, identical or not (in columns unless --by-case)\n"
     "  --html FILE  also write the comparison as one self-contained HTML page\n"
     "  --json FILE  also write the comparison as JSON (docs/compare.md gives its schema)\n"
-    "Exit status: 0 all agree, 1 some rows differ, 2 a failure, named on standard error:\n"
+    "Exit status: 0 all agree, 1 some rows differ, 2 failed (standard error says why):\n"
     "bad use (an unknown option, fewer than two reports found; a folder that cannot be\n"
     "read gives none), a named file that cannot be read or is neither a report nor an\n"
     "about file, or a page, JSON file or the text that cannot be written.\n";
