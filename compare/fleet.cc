@@ -92,7 +92,7 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
   if (recognition.kinds == 0) {
     return refuse(recognition.error);
   }
-  Arrival report{shownPath(path), name.base, nullptr, named};
+  Arrival report{genericUtf8Of(path), name.base, nullptr, named};
   const auto about = collector.abouts.find(name.aboutAt);
   if (about != collector.abouts.end()) {
     report.facts = about->second;

@@ -30,7 +30,7 @@ bool comesBefore(const Place &a, const Place &b) {
 
 Member memberOf(const Arrival &report, ReportKind kind) {
   Member member;
-  member.path = report.path;
+  member.path = printable(report.path);
   if (report.facts) {
     const About &about = report.facts->about;
     member.label = report.facts->label;
@@ -113,9 +113,9 @@ bool decide(Grouping &grouping, std::vector<std::string> &skipped, std::string &
     if (placed) {
       continue;
     }
-    const std::string why = report.arrival.path + ": line " + std::to_string(report.lines + 1) +
-                            ": the report ends before it shows which probe wrote it (" +
-                            kindNames(report.kinds) + ")";
+    const std::string why =
+        printable(report.arrival.path) + ": line " + std::to_string(report.lines + 1) +
+        ": the report ends before it shows which probe wrote it (" + kindNames(report.kinds) + ")";
     if (report.arrival.named) {
       error = why;
       return false;

@@ -31,7 +31,9 @@ using FactsPointer = std::shared_ptr<const Facts>;
 
 // A report as read.
 struct Arrival {
-  std::string path;    // as named or found, printable
+  // As named or found, in UTF-8 with / between folders; made printable only
+  // where shown, as few of a fleet's reports are.
+  std::string path;
   std::string base;    // its file name without extension: its label where it has no about file
   FactsPointer facts;  // null: it has no about file
   bool named = false;  // named one by one: where it cannot be placed, the run fails
