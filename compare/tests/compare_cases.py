@@ -7,6 +7,7 @@ usage: compare_cases.py --expected DIR --fixtures DIR [--probe NAME]... -- [emul
 
 The probes named with --probe are run (through the same emulator) and their
 reports compared with themselves."""
+import json
 import os
 import re
 import shutil
@@ -319,6 +320,38 @@ def check_names(folder):
     members = table and [table["members"][head] for head in table["heads"]]
     checker.check(got == 0 and members == [["report"], ["report (2)"], ["x.y"], ["noext"]],
                   f"names from paths: status {got}, columns {members}")
+    if emulator or os.name != "posix":
+        print("note: file names of any bytes are checked natively on POSIX systems only")
+        return
+    # A name's bytes reach every output as the text shows them: \xHH, never raw.
+    odd = os.path.join(os.fsencode(folder), b"caf\xe9 \x01.txt")
+    with open(odd, "wb") as f:
+        f.write(STANDIN1)
+    page, result = os.path.join(folder, "names.html"), os.path.join(folder, "names.json")
+    got, out, err = run(["--all", "--html", page, "--json", result, os.fsdecode(odd), paths[0]])
+    table = one_table("a name of odd bytes", out)
+    members = table and [table["members"][head] for head in table["heads"]]
+    with open(page, "rb") as f:
+        page_text = f.read()
+    with open(result, "rb") as f:
+        result_text = f.read()
+    shown = folder.encode() + b"/caf\\xE9 \\x01.txt"
+    checker.check(got == 0 and err == b"" and members == [["caf\\xE9 \\x01"], ["report"]]
+                  and all(b < 0x80 for b in page_text + result_text)
+                  and shown in page_text and json.dumps(shown.decode()).encode() in result_text,
+                  f"a name of odd bytes: status {got}, stderr {err!r}, columns {members}; "
+                  f"shown as {shown!r} on the page: {shown in page_text}, in the JSON: "
+                  f"{json.dumps(shown.decode()).encode() in result_text}")
+    # And where it is named as skipped: an empty file among two probes' reports.
+    mixed = os.path.join(folder, "mixed")
+    write_reports(mixed, [("a.txt", STANDIN1), ("w.txt", STANDIN2W)])
+    with open(os.path.join(os.fsencode(mixed), b"caf\xe9 \x01.txt"), "wb"):
+        pass
+    got, _, err = run([mixed])
+    skipped = (f"varnek-compare: skipped {mixed}/caf\\xE9 \\x01.txt: line 1: the report ends "
+               f"before it shows which probe wrote it").encode()
+    checker.check(got == 0 and err.startswith(skipped) and err.count(b"\n") == 1,
+                  f"a name of odd bytes skipped: status {got}, stderr {err!r}")
 
 
 def check_probes_apart(folder):
