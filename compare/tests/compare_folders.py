@@ -14,7 +14,7 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, about_file,
+from compare_reports import (as_printed, test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, about_file,
                              fleet_columns, keys, label, make_fleet, parse_text, read, runner)
 from harness import Checker
 
@@ -34,12 +34,6 @@ checker = Checker("varnek-compare on folders")
 
 
 run = runner(command)
-
-
-def as_printed(path):
-    """A path as varnek-compare prints it: with / between folders on every
-    system, Windows too, where the test's own paths hold \\."""
-    return path.replace(os.sep, "/")
 
 
 def check_fleet(root, machines):
