@@ -297,7 +297,7 @@ def check_unwritable(folder):
     if full:
         checker.check(os.path.exists("/dev/full") and not os.path.isfile("/dev/full"),
                       "/dev/full is gone or became a regular file")
-    if os.name != "posix":
+    if sys.platform == "win32":
         return
     environment = environment_without_columns()
     for what, runs, arguments, lost in (
@@ -320,7 +320,7 @@ def check_names(folder):
     members = table and [table["members"][head] for head in table["heads"]]
     checker.check(got == 0 and members == [["report"], ["report (2)"], ["x.y"], ["noext"]],
                   f"names from paths: status {got}, columns {members}")
-    if emulator or os.name != "posix":
+    if emulator or sys.platform == "win32":
         print("note: file names of any bytes are checked natively on POSIX systems only")
         return
     # A name's bytes reach every output as the text shows them: \xHH, never raw.

@@ -186,7 +186,7 @@ def check_layouts(root):
 def check_unreadable(root):
     """A folder that cannot be read is named once on stderr, with why, and the
     rest is compared; given alone it leaves too few reports: status 2."""
-    if emulator or os.name != "posix":
+    if sys.platform == "win32" or emulator:
         print("note: a folder that cannot be read is checked natively on POSIX systems only")
         return
     prefix = []
