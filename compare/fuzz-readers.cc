@@ -5,6 +5,7 @@
 // libFuzzer by the fuzz preset, and with fuzz-replay.cc as an ordinary program
 // that runs saved inputs through the same function.
 #include "about.h"
+#include "columns.h"
 #include "comparison.h"
 #include "output.h"
 #include "report.h"

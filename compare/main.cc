@@ -41,8 +41,10 @@ const char *const usage =
     "  --all        one column per report, identical or not (in columns unless --by-case)\n"
     "  --html FILE  also write the comparison as one self-contained HTML page\n"
     "  --json FILE  also write the comparison as JSON (docs/compare.md gives its schema)\n"
-    "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a named file that is not\n"
-    "a report.\n";
+    "Exit status: 0 all agree, 1 some rows differ, 2 failed (standard error says why):\n"
+    "bad use (an unknown option, fewer than two reports found; a folder that cannot be\n"
+    "read gives none), a named file that cannot be read or is neither a report nor an\n"
+    "about file, or a page, JSON file or the text that cannot be written.\n";
 
 int fail(const std::string &message) {
   std::cerr << "varnek-compare: " << message << '\n';
@@ -111,7 +113,10 @@ int main(int argc, char **argv) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << usage;
+      errno = 0;
+      if (!(std::cout << usage).flush()) {
+        return fail("standard output: cannot write the usage" + reason());
+      }
       return allAgree;
     } else if (arg == "--all") {
       eachApart = true;
@@ -169,8 +174,9 @@ int main(int argc, char **argv) {
       if (byCase) {
         comparison.view = View::cases;
       } else if (!byColumn && !eachApart) {
-        comparison.view = fleet.membersListed[k] ? fittingView(comparison, width) : View::cases;
-        comparison.viewChosen = comparison.view == View::cases;
+        comparison.crowding =
+            fleet.membersListed[k] ? crowdingOf(comparison, width) : Crowding::reports;
+        comparison.view = comparison.crowding == Crowding::none ? View::columns : View::cases;
       }
       differs = differs || comparison.differing > 0;
     }
@@ -185,7 +191,10 @@ int main(int argc, char **argv) {
       })) {
     return fail(printable(jsonPath) + ": cannot write the JSON" + reason());
   }
+  errno = 0;
   writeTextTables(std::cout, comparisons, width);
-  std::cout.flush();
+  if (!std::cout.flush()) {
+    return fail("standard output: cannot write the text tables" + reason());
+  }
   return differs ? someDiffer : allAgree;
 }
