@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "architecture-note.h"
 #include "code-page-note.h"
 
 #include <cstddef>
@@ -39,7 +40,7 @@ tr.differ th.key::before { content: "\2260"; }
 tr.differ td.odd { background: #f7b955; font-weight: bold; }
 td.seh { color: #b0002a; }
 td.missing { color: #7a7a7a; font-style: italic; }
-p.code-pages { color: #b0002a; }
+p.code-pages, p.architectures { color: #b0002a; }
 p.legend { margin-top: 10px; color: #5a5a5a; font-size: 12px; }
 )";
 
@@ -151,16 +152,24 @@ void writeColumnHead(std::ostream &out, const Column &column) {
   out << "</th>";
 }
 
+// What the summary leaves to say: the code pages, each machine's architectures.
+void writeNotes(std::ostream &out, const Comparison &comparison) {
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
+  }
+  for (const std::string &line : architectureNotes(comparison)) {
+    out << "<p class=\"architectures\">" << escaped(line) << "</p>\n";
+  }
+}
+
 void writeTable(std::ostream &out, const Comparison &comparison) {
   const ReportKind kind = comparison.kind;
   const bool hasNotes = kind == ReportKind::varnek1;
   out << "<section class=\"probe\" id=\"" << kindName(kind) << "\">\n<h2>"
       << escaped(title(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each cell: ret LastError lcsSize, or SEH." : "") << "</p>\n";
-  const std::string note = codePageNote(comparison);
-  if (!note.empty()) {
-    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
-  }
+  writeNotes(out, comparison);
   out << "<div class=\"scroll\">\n<table class=\"comparison\">\n<thead>\n<tr><th class=\"key\">"
       << rowNoun(kind, 1) << "</th>";
   for (const Column &column : comparison.columns) {
@@ -196,10 +205,7 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
   out << "<section class=\"probe cases\" id=\"" << kindName(kind) << "\">\n<h2>"
       << escaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each answer: ret LastError lcsSize, or SEH." : "") << "</p>\n";
-  const std::string note = codePageNote(comparison);
-  if (!note.empty()) {
-    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
-  }
+  writeNotes(out, comparison);
   out << "<table class=\"cases\">\n<thead>\n<tr><th class=\"key\">" << rowNoun(kind, 1)
       << "</th><th>reports</th><th>answer</th><th>platforms and reports</th>"
       << (hasNotes ? "<th class=\"note\">arguments</th>" : "") << "</tr>\n</thead>\n<tbody>\n";

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "architecture-note.h"
 #include "code-page-note.h"
 
 #include <algorithm>
@@ -85,6 +86,19 @@ void columnWidths(const Comparison &comparison, std::vector<std::string> &heads,
   }
 }
 
+// The summary under a table, and what it says of the code pages and of
+// each machine's architectures.
+void writeNotes(std::ostream &out, const Comparison &comparison) {
+  out << summary(comparison) << '\n';
+  const std::string note = codePageNote(comparison);
+  if (!note.empty()) {
+    out << note << '\n';
+  }
+  for (const std::string &line : architectureNotes(comparison)) {
+    out << line << '\n';
+  }
+}
+
 void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t width) {
   const ReportKind kind = comparison.kind;
   const bool hasNotes = kind == ReportKind::varnek1;
@@ -120,11 +134,7 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
       writeLine(out, line);
     }
   }
-  out << summary(comparison) << '\n';
-  const std::string note = codePageNote(comparison);
-  if (!note.empty()) {
-    out << note << '\n';
-  }
+  writeNotes(out, comparison);
 }
 
 // Words of `text` on lines of at most `width` characters (a longer word on
@@ -196,11 +206,7 @@ void writeTextByCase(std::ostream &out, const Comparison &comparison, std::size_
       }
     }
   }
-  out << summary(comparison) << '\n';
-  const std::string note = codePageNote(comparison);
-  if (!note.empty()) {
-    out << note << '\n';
-  }
+  writeNotes(out, comparison);
 }
 
 }  // namespace
