@@ -1,0 +1,112 @@
+"""Makes the kit: one ZIP that holds several builds' packages, each in a
+folder of its own named for its build (x86-mingw-gcc\\, x86_64-mingw-gcc\\...),
+and at the top the kit's collect.cmd, which runs every build the machine can
+run into one folder, a varnek-compare.exe that runs on every Windows the kit
+supports, README.txt and the licence.
+
+It takes the builds' own ZIPs, as their package presets made them, and
+changes nothing in them: a build's folder is its ZIP's folder renamed. The
+top's varnek-compare.exe is the one of the build named by --compare-from (the
+x86 MinGW build's runs on Windows XP and later, and emulated on ARM64).
+
+usage: kit.py --compare-from BUILD --version VERSION OUT.zip BUILD_ZIP...
+Exit status 0 when the kit was written, 1 (and why) when not; nothing is
+left at OUT.zip then."""
+import argparse
+import os
+import re
+import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>.+)\.zip$")
+# The order in which the kit's collect.cmd runs builds, by architecture: the
+# one every Windows runs first.
+ARCHITECTURE_ORDER = ("x86", "x86_64", "arm64")
+
+
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("ascii")
+
+
+def build_order(build):
+    architecture = build.split("-")[0]
+    place = ARCHITECTURE_ORDER.index(architecture) if architecture in ARCHITECTURE_ORDER else len(ARCHITECTURE_ORDER)
+    return (place, build)
+
+
+def filled(template, values):
+    with open(os.path.join(HERE, template), encoding="ascii") as f:
+        text = f.read()
+    for name, value in values.items():
+        text = text.replace(f"@{name}@", value)
+    leftover = re.search(r"@[A-Z_]+@", text)
+    if leftover:
+        raise ValueError(f"{template}: {leftover.group(0)} is not filled in")
+    return text
+
+
+def make_kit(out, version, compare_from, archives):
+    builds = {}
+    for archive in archives:
+        found = ZIP_NAME.search(os.path.basename(archive))
+        if not found or found.group("version") != version:
+            raise ValueError(f"{archive}: not a varnek {version} build's ZIP")
+        if found.group("build") in builds:
+            raise ValueError(f"{archive}: build {found.group('build')} given twice")
+        builds[found.group("build")] = archive
+    if compare_from not in builds:
+        raise ValueError(f"--compare-from {compare_from}: no such build among {sorted(builds)}")
+    order = sorted(builds, key=build_order)
+    top = f"varnek-{version}-windows-kit/"
+    listing = "".join(f"  {build}\\\n" for build in order)
+    values = {"PROJECT_VERSION": version, "VARNEK_KIT_BUILDS": " ".join(order), "VARNEK_KIT_LISTING": listing,
+              "VARNEK_KIT_COMPARE_FROM": compare_from}
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as kit:
+        kit.writestr(top + "collect.cmd", crlf(filled("kit-collect.cmd.in", values)))
+        kit.writestr(top + "README.txt", crlf(filled("kit-README.txt.in", values)))
+        for build in order:
+            with zipfile.ZipFile(builds[build]) as package:
+                names = package.namelist()
+                inner = os.path.basename(builds[build])[:-len(".zip")] + "/"
+                for name in names:
+                    if not name.startswith(inner):
+                        raise ValueError(f"{builds[build]}: {name} is not in its folder {inner}")
+                    if name == inner:
+                        continue
+                    data = package.read(name)
+                    info = package.getinfo(name)
+                    info.filename = top + build + "/" + name[len(inner):]
+                    kit.writestr(info, data, zipfile.ZIP_DEFLATED)
+                    rest = name[len(inner):]
+                    if build == compare_from and rest == "varnek-compare.exe":
+                        info = zipfile.ZipInfo(top + "varnek-compare.exe", info.date_time)
+                        info.external_attr = package.getinfo(name).external_attr
+                        kit.writestr(info, data, zipfile.ZIP_DEFLATED)
+                    if build == compare_from and rest in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+                        # The top's varnek-compare.exe is that build's, and so are its notices.
+                        kit.writestr(top + rest, data, zipfile.ZIP_DEFLATED)
+        if top + "varnek-compare.exe" not in kit.namelist():
+            raise ValueError(f"{builds[compare_from]}: no varnek-compare.exe in it")
+    return order
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--compare-from", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("out")
+    parser.add_argument("archives", nargs="+")
+    arguments = parser.parse_args()
+    os.makedirs(os.path.dirname(os.path.abspath(arguments.out)), exist_ok=True)
+    try:
+        order = make_kit(arguments.out, arguments.version, arguments.compare_from, arguments.archives)
+    except (OSError, ValueError, zipfile.BadZipFile) as error:
+        if os.path.exists(arguments.out):
+            os.remove(arguments.out)
+        sys.exit(f"kit.py: {error}; no kit was made")
+    print(f"kit.py: {arguments.out}: {', '.join(order)}, {os.path.getsize(arguments.out)} bytes")
+
+
+if __name__ == "__main__":
+    main()
