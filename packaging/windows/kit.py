@@ -9,7 +9,8 @@ changes nothing in them: a build's folder is its ZIP's folder renamed. The
 top's varnek-compare.exe is the one of the build named by --compare-from (the
 x86 MinGW build's runs on Windows XP and later, and emulated on ARM64).
 
-usage: kit.py --compare-from BUILD --version VERSION OUT.zip BUILD_ZIP...
+usage: kit.py --compare-from BUILD [--version VERSION] OUT.zip BUILD_ZIP...
+(VERSION: by default the builds' own, which must be one)
 Exit status 0 when the kit was written, 1 (and why) when not; nothing is
 left at OUT.zip then."""
 import argparse
@@ -48,6 +49,9 @@ def filled(template, values):
 
 def make_kit(out, version, compare_from, archives):
     builds = {}
+    versions = {found.group("version") for found in map(ZIP_NAME.search, map(os.path.basename, archives)) if found}
+    if version is None and len(versions) == 1:
+        version = versions.pop()
     for archive in archives:
         found = ZIP_NAME.search(os.path.basename(archive))
         if not found or found.group("version") != version:
@@ -94,7 +98,7 @@ def make_kit(out, version, compare_from, archives):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--compare-from", required=True)
-    parser.add_argument("--version", required=True)
+    parser.add_argument("--version")
     parser.add_argument("out")
     parser.add_argument("archives", nargs="+")
     arguments = parser.parse_args()

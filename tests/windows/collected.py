@@ -59,17 +59,24 @@ def read_about(path):
     return about, content.endswith(b"\r\n") and b"\n" not in content.replace(b"\r\n", b"")
 
 
-def run_files(checker, run, tag):
-    """The stem of the four files a run of collect.cmd left in its folder run,
-    or None where it left other files than one machine's four."""
+def run_files(checker, run, tags):
+    """The stems of the files a run of collect.cmd left in its folder run,
+    one per build tag, each with its four files, all of one machine; or None
+    where it left other files than those."""
     names = sorted(os.listdir(run)) if os.path.isdir(run) else []
-    pattern = re.compile(FILE_NAME.format(tag=re.escape(tag)))
-    matches = [pattern.match(name) for name in names]
-    stems = {match.group(0)[:-len(match.group(4)) - 5] for match in matches if match}
-    if not (len(names) == 4 and all(matches) and len(stems) == 1):
-        checker.check(False, f"collect.cmd left {names} in {run}, expected four files of one machine")
+    stems = {}
+    for tag in tags:
+        pattern = re.compile(FILE_NAME.format(tag=re.escape(tag)))
+        matches = [match for match in map(pattern.match, names) if match]
+        found = {match.group(0)[:-len(match.group(4)) - 5] for match in matches}
+        if len(matches) == 4 and len(found) == 1:
+            stems[tag] = found.pop()
+    machines = {stem[:-len(tag) - 1] for tag, stem in stems.items()}
+    if not (len(names) == 4 * len(tags) and len(stems) == len(tags) and len(machines) == 1):
+        checker.check(False, f"collect.cmd left {names} in {run}, expected four files of one machine for each of "
+                             f"{list(tags)}")
         return None
-    return stems.pop()
+    return [stems[tag] for tag in tags]
 
 
 def collect(checker, package, out, tag, wine_run):
@@ -77,32 +84,46 @@ def collect(checker, package, out, tag, wine_run):
     saved, in one folder of the run's own. Returns that folder, the stem of
     the four files it wrote there and the about file's lines as {key: value},
     or (None, None, {})."""
-    status, stdout, stderr = run_collect(package, out, wine_run)
+    run, builds = collect_builds(checker, package, out, [tag], wine_run)
+    return (run, builds[0][0], builds[0][1]) if builds else (None, None, {})
+
+
+def collect_builds(checker, package, out, tags, wine_run, env=None):
+    """Runs package/collect.cmd into out, which must end with every file of
+    every build (by its tag) saved, in one folder of the run's own. Returns
+    that folder and, per build, the stem of its four files and its about
+    file's lines as {key: value}; or (None, [])."""
+    status, stdout, stderr = run_collect(package, out, wine_run, env=env)
     checker.check(status == 0, f"collect.cmd: exit status {status}, stdout {stdout[-600:]!r}, "
                                f"stderr {stderr[:300]!r}")
     runs = sorted(os.listdir(out)) if os.path.isdir(out) else []
     folder = RUN_FOLDER.match(runs[0]) if len(runs) == 1 else None
     if folder is None:
         checker.check(False, f"collect.cmd left {runs} in {out}, expected one folder COMPUTER_YYYYMMDDTHHMMSSZ")
-        return None, None, {}
+        return None, []
     run = os.path.join(out, runs[0])
-    stem = run_files(checker, run, tag)
-    if stem is None:
-        return None, None, {}
-    about, crlf = read_about(os.path.join(run, stem + "_about.txt"))
-    checker.check(crlf, "the about file's lines do not all end in CR LF")
-    checker.check(folder.group("computer") == about.get("computer"),
-                  f"the run's folder {runs[0]} is not named for the computer {about.get('computer')!r}")
-    collected = re.sub(r"[-:]", "", about.get("collected", ""))
-    checker.check(collected == folder.group("stamp"),
-                  f"collected: {about.get('collected')!r} is not the time {folder.group('stamp')} of the "
-                  "run's folder, as YYYY-MM-DDTHH:MM:SSZ")
+    stems = run_files(checker, run, tags)
+    if stems is None:
+        return None, []
+    builds = []
+    for stem in stems:
+        about, crlf = read_about(os.path.join(run, stem + "_about.txt"))
+        builds.append((stem, about))
+        checker.check(crlf, f"{stem}_about.txt: its lines do not all end in CR LF")
+        checker.check(folder.group("computer") == about.get("computer"),
+                      f"the run's folder {runs[0]} is not named for the computer {about.get('computer')!r}")
+        collected = re.sub(r"[-:]", "", about.get("collected", ""))
+        checker.check(collected == folder.group("stamp"),
+                      f"collected: {about.get('collected')!r} is not the time {folder.group('stamp')} of the "
+                      "run's folder, as YYYY-MM-DDTHH:MM:SSZ")
     text = stdout.decode("latin-1")
-    listed = text[text.find("Saved in "):].split("\r\n")[1:5]
+    files = 4 * len(tags)
+    listed = text[text.find("Saved in "):].split("\r\n")[1:files + 1]
     checker.check(sorted(line.strip() for line in listed) == sorted(os.listdir(run)),
-                  f"collect.cmd does not list the four files it saved: {text[-600:]!r}")
-    checker.check("collect: 4 of 4 files saved; exit status 0." in text, f"no count of the files saved: {text[-300:]!r}")
-    return run, stem, about
+                  f"collect.cmd does not list the {files} files it saved: {text[-600:]!r}")
+    checker.check(f"collect: {files} of {files} files saved; exit status 0." in text,
+                  f"no count of the files saved: {text[-300:]!r}")
+    return run, builds
 
 
 def check_facts(checker, about, tag, expected_wine):
