@@ -9,11 +9,16 @@ changes nothing in them: a build's folder is its ZIP's folder renamed. The
 top's varnek-compare.exe is the one of the build named by --compare-from (the
 x86 MinGW build's runs on Windows XP and later, and emulated on ARM64).
 
-usage: kit.py --compare-from BUILD [--version VERSION] OUT.zip BUILD_ZIP...
-(VERSION: by default the builds' own, which must be one)
+usage: kit.py --compare-from BUILD [--version VERSION] [--builds BUILD,...] OUT BUILD_ZIP|FOLDER...
+OUT is the kit's file, or a folder to write varnek-VERSION-windows-kit.zip
+in; VERSION by default the builds' own, which must be one. A FOLDER gives
+every build's ZIP in it and its subfolders. --builds takes only those builds
+of the ZIPs given, and names each of them that is not there (a leg of the
+workflow that failed): the kit is made of the others.
 Exit status 0 when the kit was written, 1 (and why) when not; nothing is
 left at OUT.zip then."""
 import argparse
+import glob
 import os
 import re
 import sys
@@ -95,21 +100,44 @@ def make_kit(out, version, compare_from, archives):
     return order
 
 
+def build_zips(paths, wanted):
+    """The builds' ZIPs among the files and folders given, only the builds
+    wanted where that is given; and those of them that are not there."""
+    found = []
+    for path in paths:
+        found += sorted(glob.glob(os.path.join(path, "**", "*.zip"), recursive=True)) if os.path.isdir(path) else [path]
+    found = [path for path in found if not path.endswith("-windows-kit.zip")]
+    if not wanted:
+        return found, []
+    builds = {match.group("build"): path for match, path in
+              ((ZIP_NAME.search(os.path.basename(path)), path) for path in found) if match}
+    return [builds[build] for build in wanted if build in builds], [build for build in wanted if build not in builds]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--compare-from", required=True)
     parser.add_argument("--version")
+    parser.add_argument("--builds", type=lambda text: text.split(","))
     parser.add_argument("out")
     parser.add_argument("archives", nargs="+")
     arguments = parser.parse_args()
-    os.makedirs(os.path.dirname(os.path.abspath(arguments.out)), exist_ok=True)
+    archives, missing = build_zips(arguments.archives, arguments.builds)
+    for build in missing:
+        print(f"kit.py: no ZIP of {build} came: the kit is made without it")
+    out = arguments.out
+    if os.path.isdir(out) or out.endswith(("/", os.sep)):
+        versions = {match.group("version") for match in map(ZIP_NAME.search, map(os.path.basename, archives)) if match}
+        version = arguments.version or (versions.pop() if len(versions) == 1 else "unknown")
+        out = os.path.join(out, f"varnek-{version}-windows-kit.zip")
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     try:
-        order = make_kit(arguments.out, arguments.version, arguments.compare_from, arguments.archives)
+        order = make_kit(out, arguments.version, arguments.compare_from, archives)
     except (OSError, ValueError, zipfile.BadZipFile) as error:
-        if os.path.exists(arguments.out):
-            os.remove(arguments.out)
+        if os.path.exists(out):
+            os.remove(out)
         sys.exit(f"kit.py: {error}; no kit was made")
-    print(f"kit.py: {arguments.out}: {', '.join(order)}, {os.path.getsize(arguments.out)} bytes")
+    print(f"kit.py: {out}: {', '.join(order)}, {os.path.getsize(out)} bytes")
 
 
 if __name__ == "__main__":

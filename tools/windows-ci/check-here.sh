@@ -75,6 +75,7 @@ a ZIP uploaded only when every test passed|does not run when a test failed|/name
 a build probe.py is not told to expect|is not told to expect mingw-clang on ubuntu-24.04|s/ --expect mingw-clang=ubuntu-24.04//
 the ARM64 image in use though the repository turned it off|with VARNEK_ARM64 off, legs still run on windows-11-arm|s/'\["windows-2022"\]'/'["windows-2022", "windows-11-arm"]'/
 probe.py not told that ARM64 was turned off|was turned off (--turned-off)|/--turned-off=windows-11-arm/d
+the kit uploaded only when every step passed|kit, which another job downloads, is not uploaded|/name: Upload the kit$/{n;/if: \${{ !cancelled() }}/d}
 FAULTS
 
 echo "-- the Visual Studio presets: defined, and hidden on this host"

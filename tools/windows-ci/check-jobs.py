@@ -15,6 +15,10 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
   tests failed, and it says so), one whose build failed, one whose leg left
   no word, one on an image the repository turned off; and with no ZIP at
   all, the same account and a failure.
+- kit: the kit packed from the x86 and x86-64 ZIPs (packaging/windows/kit.py,
+  as the kit job packs it) ran, its collect.cmd running both builds (the x86
+  one under WoW64 in the 64-bit prefix), and left its run's folder whole under
+  kit/ with each build's four files; compare over it names both builds.
 - Doctored copies of a ZIP: a program that answers otherwise is a difference,
   never a failure, and compare says so; a program that does not run, or that
   ends with a status other than 0, fails the probe job, and so does a
@@ -129,6 +133,47 @@ def probe_command(out, runners, skips, reports, zips, options=()):
     command += [f"--wine={arch}={runner}" for arch, runner in runners.items()]
     command += [f"--skip={arch}={reason}" for arch, reason in skips.items()]
     return command + [reports] + zips
+
+
+def check_kit(results, out, builds, runners, compare):
+    """The kit job's kit.py on the cross builds' ZIPs, then probe.py and
+    compare.py on the kit, as the probe and compare jobs run them."""
+    parts = {name.group("build"): path for path in builds.values()
+             for name in [ZIP_NAME.search(os.path.basename(path))] if name}
+    wanted = ["x86-mingw-gcc", "x86_64-mingw-gcc"]
+    if not all(build in parts for build in wanted) or not {"x86", "x86_64"} <= set(runners):
+        results.add("kit", skipped="the kit needs the x86 and x86-64 MinGW builds' ZIPs and both Wine runners")
+        return
+    kits, reports = os.path.join(out, "kit"), os.path.join(out, "kit-reports")
+    status, output = run([sys.executable, os.path.join(ROOT, "packaging", "windows", "kit.py"), "--compare-from",
+                          "x86-mingw-gcc", "--builds", ",".join(wanted + ["arm64-msvc"]), kits + os.sep]
+                         + [parts[build] for build in wanted])
+    made = glob.glob(os.path.join(kits, "*-windows-kit.zip"))
+    problems = [] if status == 0 and len(made) == 1 else [f"kit.py ended with {status}, made {made}"]
+    if "no ZIP of arm64-msvc came" not in output:
+        problems.append("kit.py does not name the build that did not come (arm64-msvc)")
+    if problems:
+        results.add("kit", problems)
+        return
+    status, _ = run(probe_command(os.path.join(out, "kit-probe"), runners, {}, reports, made))
+    with open(os.path.join(out, "kit-probe.json"), encoding="utf-8") as f:
+        outcome = json.load(f)[0]
+    if status != 0 or outcome["outcome"] != "ran":
+        problems.append(f"probe.py ended with {status}: {outcome['outcome']} ({outcome['reason']})")
+    runs = os.listdir(os.path.join(reports, "kit")) if os.path.isdir(os.path.join(reports, "kit")) else []
+    names = sorted(os.listdir(os.path.join(reports, "kit", runs[0]))) if len(runs) == 1 else []
+    for build in wanted:
+        kinds = sorted(name.rsplit("_", 1)[1] for name in names if f"_{build}_" in name)
+        if kinds != ["about.txt"] + [f"{probe}.txt" for probe in PROBES]:
+            problems.append(f"the kit's run left {names} in {reports}/kit ({runs}), expected the four files of {build}")
+    page, summary = os.path.join(out, "kit-page.html"), os.path.join(out, "kit-summary.md")
+    status, output = run([sys.executable, os.path.join(SCRIPTS, "compare.py"), "--html", page, "--summary", summary,
+                          reports, "--"] + compare, rows_shown=False)
+    if status != 0:
+        problems.append(f"compare.py over the kit's reports ended with {status}")
+    elif "AMD64 (x86 under WoW64) x86-mingw-gcc " not in output or "AMD64 x86_64-mingw-gcc " not in output:
+        problems.append("compare.py's tables do not label the x86 build as under WoW64 beside the x86-64 one")
+    results.add("kit", problems)
 
 
 def check_reports(results, reports, outcomes, builds):
@@ -447,7 +492,7 @@ def main():
                    if name.group("arch") == "x86_64" and runners.get("x86_64")), None)
     if x86_64 is None:
         reason = "no x86-64 build here runs its programs under Wine"
-        for name in ["compare", "doctored.compare-differs"] + [f"doctored.{case[0]}" for case in DOCTORED]:
+        for name in ["compare", "doctored.compare-differs", "kit"] + [f"doctored.{case[0]}" for case in DOCTORED]:
             results.add(name, skipped=reason)
     else:
         compare = [runners["x86_64"], os.path.join(x86_64, "bin", "varnek-compare.exe")]
@@ -456,6 +501,7 @@ def main():
                               "--summary", summary, reports, "--"] + compare, rows_shown=False)
         check_compare(results, "compare", status, output, page, summary, ran, differ=False)
         check_doctored(results, out, x86_64, builds[x86_64], runners, reports, compare)
+        check_kit(results, out, builds, runners, compare)
     check_expected_builds(results, out, next(iter(builds.values())))
 
     results.write_junit(os.path.join(out, "test-results.xml"))

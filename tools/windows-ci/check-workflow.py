@@ -20,7 +20,8 @@
   before it failed;
 - one run at a time for each branch or pull request (a concurrency group);
 - the job that runs probe.py lasts long enough for probe.py's own limit,
-  for every ZIP the builds upload, to end a run that hangs.
+  for every ZIP the builds upload and the kit packed from them, to end a run
+  that hangs.
 
 usage: check-workflow.py [WORKFLOW.yml]
 Exit status: 0 all hold, 1 one does not (each said on stderr)."""
@@ -208,10 +209,16 @@ def check_concurrency(workflow):
     return []
 
 
+def kits(workflow):
+    """The uploads of the kit, one ZIP packed from the builds' ZIPs."""
+    return [step for _, _, step in steps(workflow) if step.get("uses", "").startswith("actions/upload-artifact@")
+            and step.get("with", {}).get("name") == "kit"]
+
+
 def check_probe_time(workflow):
     with open(PROBE, encoding="utf-8") as f:
         default = int(re.search(r'"--timeout", type=int, default=(\d+)', f.read()).group(1))
-    zips = len(build_legs(workflow))
+    zips = len(build_legs(workflow)) + len(kits(workflow))
     problems = []
     for job_name, job, step in steps(workflow):
         if "probe.py" not in step.get("run", ""):

@@ -4,6 +4,14 @@ writes there (in the run's own folder: a report of each probe and the
 _about.txt) into REPORTS. A ZIP of an architecture this machine cannot run is
 reported as skipped, with the reason.
 
+The kit (varnek-VERSION-windows-kit.zip: a build in each of its folders) runs
+by its own collect.cmd, which chooses the builds this machine runs; each of
+them must have left its four files, and none other. Its run's folder is kept
+whole, as REPORTS/kit/RUN, so that varnek-compare sets the one machine's
+architectures side by side. Under Wine it runs through the x86-64 runner
+(its x86 build under WoW64 there), and its builds of the architectures
+without a runner must be the ones it skipped.
+
 On Windows the ZIPs run natively. Elsewhere each architecture runs through the
 Wine runner given for it (a build's wine/run); one without a runner is skipped,
 with the reason given by --skip or "no Wine runner given".
@@ -51,6 +59,7 @@ import zipfile
 
 PROBES = ("varnek1", "varnek2", "varnek2w")
 ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>(?P<arch>x86_64|x86|arm64)-[^/\\]+)\.zip$")
+KIT_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-kit\.zip$")
 # IMAGE_FILE_MACHINE_* of each architecture in the ZIPs' names.
 MACHINES = {"x86": 0x014C, "x86_64": 0x8664, "arm64": 0xAA64}
 # What a machine of each kind runs in user mode where Windows cannot be asked
@@ -232,6 +241,8 @@ def probe_zip(path, reports, runners, skips, timeout, work):
     a dict with zip, build, outcome (ran, skipped or failed), reason, the
     files it left in reports, and notes."""
     result = {"zip": path, "build": None, "outcome": "failed", "reason": "", "files": [], "notes": []}
+    if KIT_NAME.search(os.path.basename(path)):
+        return probe_kit(result, reports, runners, skips, timeout, work)
     match = ZIP_NAME.search(os.path.basename(path))
     if not match:
         result["reason"] = "not a varnek Windows ZIP (varnek-VERSION-windows-ARCH-TOOLCHAIN.zip)"
@@ -282,6 +293,72 @@ def probe_zip(path, reports, runners, skips, timeout, work):
         for name in files:  # kept even from a failed run: they show what went wrong
             shutil.move(left[name], os.path.join(reports, name))
         result["files"] = files
+    if problems:
+        result["reason"] = "; ".join(problems)
+    else:
+        result["outcome"] = "ran"
+    return result
+
+
+def probe_kit(result, reports, runners, skips, timeout, work):
+    """Runs the kit's collect.cmd, which runs each of its builds that this
+    machine runs, and judges each build's files; keeps the run's folder whole
+    in REPORTS/kit."""
+    path = result["zip"]
+    result["build"] = "kit"
+    runner_arch = next((arch for arch in ("x86_64", "x86") if arch in runners), None)
+    if runner_arch is None:
+        result["outcome"], result["reason"] = "skipped", skips["x86"]
+        return result
+    unpacked, out = os.path.join(work, "unpacked"), os.path.join(work, "out")
+    try:
+        with zipfile.ZipFile(path) as archive:
+            archive.extractall(unpacked)
+    except (OSError, zipfile.BadZipFile) as error:
+        result["reason"] = f"cannot be unpacked: {error}"
+        return result
+    tops = glob.glob(os.path.join(unpacked, "*", "collect.cmd"))
+    if len(tops) != 1:
+        result["reason"] = f"holds {len(tops)} collect.cmd files at its top, expected one"
+        return result
+    top = os.path.dirname(tops[0])
+    builds = sorted(name for name in os.listdir(top) if os.path.isfile(os.path.join(top, name, "collect.cmd")))
+    expected = [build for build in builds if build.split("-")[0] in runners]
+    os.makedirs(out)
+    try:
+        status, stdout, stderr = run_limited(collect_command(tops[0], out, runners[runner_arch]), timeout, work)
+    except OSError as error:
+        result["reason"] = f"collect.cmd cannot be started: {error}"
+        return result
+    for line in stdout.decode("latin-1").splitlines():
+        print(f"    {line}")
+    runs = os.listdir(out)
+    problems = []
+    if status is None:
+        problems.append(f"collect.cmd did not finish within {timeout} s; it was ended, with every program it started")
+    if len(runs) != 1 or not os.path.isdir(os.path.join(out, runs[0])):
+        problems.append(f"collect.cmd left {sorted(runs)}, expected one folder of the run's own")
+        files = []
+    else:
+        files = sorted(os.listdir(os.path.join(out, runs[0])))
+        ran = [build for build in builds if any(f"_{build}_" in name for name in files)]
+        if ran != expected:
+            problems.append(f"it ran {ran}, expected {expected} of {builds}")
+        for build in ran:
+            found, notes = judge([name for name in files if f"_{build}_" in name], os.path.join(out, runs[0]),
+                                 build)
+            problems += [f"{build}: {problem}" for problem in found]
+            result["notes"] += [f"{build}: {note}" for note in notes]
+    if status and not (status == NOT_SAVED and not problems and result["notes"]):
+        problems.insert(0, f"collect.cmd ended with status {status}: {stderr.decode('latin-1').strip()[:300]!r}")
+    if runs:
+        kept = os.path.join(reports, "kit", runs[0])
+        if os.path.exists(kept):
+            problems.append(f"already in {reports}: kit/{runs[0]}")
+        else:
+            os.makedirs(os.path.dirname(kept), exist_ok=True)
+            shutil.move(os.path.join(out, runs[0]), kept)  # kept even from a failed run
+            result["files"] = [f"kit/{runs[0]}/{name}" for name in files]
     if problems:
         result["reason"] = "; ".join(problems)
     else:
