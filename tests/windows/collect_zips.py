@@ -49,6 +49,18 @@ def version_key(version):
     return [(0, int(part), "") if part.isdigit() else (1, 0, part) for part in re.split(r"[.-]", version)]
 
 
+def compare_tables(checker, who, package, runner, arguments):
+    """The package's varnek-compare.exe, which must end with 0 or 1: its
+    tables, as parse_text reads them (none where it printed none)."""
+    status, stdout, stderr = run_compare([runner, os.path.join(package, "varnek-compare.exe")], arguments)
+    checker.check(status in (0, 1), f"{who}: exit status {status}, stderr {stderr[:300]!r}")
+    try:
+        return parse_text(stdout)
+    except (ValueError, UnicodeDecodeError, IndexError) as error:
+        checker.check(False, f"{who}: no tables ({error}): {stdout[:300]!r}")
+        return []
+
+
 def kit_builds(checker, archive, names):
     """The builds a kit holds, each a folder with a build's files, from its
     ZIP's list of names; and the check of its top."""
@@ -70,14 +82,7 @@ def check_kit_compare(checker, package, run, builds, wine, runner):
     members, one per build, labelled with the architecture it ran as; and
     where a table differs, the line that says so for the machine."""
     who = f"the kit's varnek-compare.exe under Wine {wine}"
-    status, stdout, stderr = run_compare([runner, os.path.join(package, "varnek-compare.exe")],
-                                         [windows_path(run)])
-    checker.check(status in (0, 1), f"{who}: exit status {status}, stderr {stderr[:300]!r}")
-    try:
-        tables = parse_text(stdout)
-    except (ValueError, UnicodeDecodeError, IndexError) as error:
-        checker.check(False, f"{who}: no tables ({error}): {stdout[:300]!r}")
-        return
+    tables = compare_tables(checker, who, package, runner, [windows_path(run)])
     shown = {"x86": "AMD64 (x86 under WoW64)", "x86_64": "AMD64"}
     for table in tables:
         members = sorted(member for head in table["heads"] for member in table["members"][head])
@@ -156,14 +161,8 @@ expected_wines = sorted((wine for _, _, _, _, wine, reports in runs for _ in ran
 for number, package, tag, runner, wine, _ in runs:
     who = f"varnek-compare.exe of {tag} under Wine {wine}"
     page = os.path.join(out, f"page-{number}-{tag}-wine-{wine}.html")
-    status, stdout, stderr = run_compare([runner, os.path.join(package, "varnek-compare.exe")],
-                                         ["--all", "--html", windows_path(page), windows_path(reports)])
-    checker.check(status in (0, 1), f"{who}: exit status {status}, stderr {stderr[:300]!r}")
-    try:
-        tables = parse_text(stdout)
-    except (ValueError, UnicodeDecodeError, IndexError) as error:
-        checker.check(False, f"{who}: no tables ({error}): {stdout[:300]!r}")
-        continue
+    tables = compare_tables(checker, who, package, runner, ["--all", "--html", windows_path(page),
+                                                            windows_path(reports)])
     checker.check(len(tables) == 3, f"{who}: {len(tables)} tables, expected 3")
     for table in tables:
         labels = [table["members"][head][0] for head in table["heads"]]

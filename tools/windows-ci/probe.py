@@ -236,6 +236,34 @@ def judge(files, out, build):
     return problems, notes
 
 
+def unpack_and_collect(result, depth, runner, timeout, work):
+    """Unpacks result's ZIP into work/unpacked and runs its one collect.cmd
+    (anywhere in it where depth is "", else at that depth: "*", the top
+    folder) into work/out, showing its output. Returns (collect.cmd's path,
+    exit status, stdout, stderr), or None, with why in result's reason."""
+    unpacked, out = os.path.join(work, "unpacked"), os.path.join(work, "out")
+    try:
+        with zipfile.ZipFile(result["zip"]) as archive:
+            archive.extractall(unpacked)
+    except (OSError, zipfile.BadZipFile) as error:
+        result["reason"] = f"cannot be unpacked: {error}"
+        return None
+    collects = (glob.glob(os.path.join(unpacked, depth, "collect.cmd")) if depth else
+                glob.glob(os.path.join(unpacked, "**", "collect.cmd"), recursive=True))
+    if len(collects) != 1:
+        result["reason"] = f"holds {len(collects)} collect.cmd files{' at its top' if depth else ''}, expected one"
+        return None
+    os.makedirs(out)
+    try:
+        status, stdout, stderr = run_limited(collect_command(collects[0], out, runner), timeout, work)
+    except OSError as error:
+        result["reason"] = f"collect.cmd cannot be started: {error}"
+        return None
+    for line in stdout.decode("latin-1").splitlines():
+        print(f"    {line}")
+    return collects[0], status, stdout, stderr
+
+
 def probe_zip(path, reports, runners, skips, timeout, work):
     """Runs one ZIP, unpacking it in the new folder work. Returns its result:
     a dict with zip, build, outcome (ran, skipped or failed), reason, the
@@ -253,25 +281,11 @@ def probe_zip(path, reports, runners, skips, timeout, work):
         result["outcome"], result["reason"] = "skipped", skips[arch]
         return result
 
-    unpacked, out = os.path.join(work, "unpacked"), os.path.join(work, "out")
-    try:
-        with zipfile.ZipFile(path) as archive:
-            archive.extractall(unpacked)
-    except (OSError, zipfile.BadZipFile) as error:
-        result["reason"] = f"cannot be unpacked: {error}"
+    out = os.path.join(work, "out")
+    ran = unpack_and_collect(result, "", runners[arch], timeout, work)
+    if ran is None:
         return result
-    collects = glob.glob(os.path.join(unpacked, "**", "collect.cmd"), recursive=True)
-    if len(collects) != 1:
-        result["reason"] = f"holds {len(collects)} collect.cmd files, expected one"
-        return result
-    os.makedirs(out)
-    try:
-        status, stdout, stderr = run_limited(collect_command(collects[0], out, runners[arch]), timeout, work)
-    except OSError as error:
-        result["reason"] = f"collect.cmd cannot be started: {error}"
-        return result
-    for line in stdout.decode("latin-1").splitlines():
-        print(f"    {line}")
+    _, status, stdout, stderr = ran
     # Every file it left, in the run's own folder or elsewhere in out.
     left = {name: os.path.join(root, name) for root, _, names in os.walk(out) for name in names}
     files = sorted(left)
@@ -304,34 +318,19 @@ def probe_kit(result, reports, runners, skips, timeout, work):
     """Runs the kit's collect.cmd, which runs each of its builds that this
     machine runs, and judges each build's files; keeps the run's folder whole
     in REPORTS/kit."""
-    path = result["zip"]
     result["build"] = "kit"
     runner_arch = next((arch for arch in ("x86_64", "x86") if arch in runners), None)
     if runner_arch is None:
         result["outcome"], result["reason"] = "skipped", skips["x86"]
         return result
-    unpacked, out = os.path.join(work, "unpacked"), os.path.join(work, "out")
-    try:
-        with zipfile.ZipFile(path) as archive:
-            archive.extractall(unpacked)
-    except (OSError, zipfile.BadZipFile) as error:
-        result["reason"] = f"cannot be unpacked: {error}"
+    out = os.path.join(work, "out")
+    ran = unpack_and_collect(result, "*", runners[runner_arch], timeout, work)
+    if ran is None:
         return result
-    tops = glob.glob(os.path.join(unpacked, "*", "collect.cmd"))
-    if len(tops) != 1:
-        result["reason"] = f"holds {len(tops)} collect.cmd files at its top, expected one"
-        return result
-    top = os.path.dirname(tops[0])
+    collect, status, stdout, stderr = ran
+    top = os.path.dirname(collect)
     builds = sorted(name for name in os.listdir(top) if os.path.isfile(os.path.join(top, name, "collect.cmd")))
     expected = [build for build in builds if build.split("-")[0] in runners]
-    os.makedirs(out)
-    try:
-        status, stdout, stderr = run_limited(collect_command(tops[0], out, runners[runner_arch]), timeout, work)
-    except OSError as error:
-        result["reason"] = f"collect.cmd cannot be started: {error}"
-        return result
-    for line in stdout.decode("latin-1").splitlines():
-        print(f"    {line}")
     runs = os.listdir(out)
     problems = []
     if status is None:
