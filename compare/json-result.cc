@@ -45,6 +45,23 @@ void writeList(std::ostream &out, const Items &items, const char *separator, Wri
   out << ']';
 }
 
+// An exit status as cmd gives it: a whole number, negative for NTSTATUS codes
+// on some systems; "null" where the about file says none or something else.
+std::string exitStatusNumber(const std::string &text) {
+  const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  const bool isNumber = text.size() > digits && text.size() - digits <= 18 &&
+                        text.find_first_not_of("0123456789", digits) == std::string::npos;
+  return isNumber ? std::to_string(std::stoll(text)) : "null";
+}
+
+// What the system says it is, in its own numbers: "10.0.22631.4460".
+std::string systemVersionOf(const About &about) {
+  if (about.systemVersion.empty() || about.updateRevision.empty()) {
+    return about.systemVersion;
+  }
+  return about.systemVersion + "." + about.updateRevision;
+}
+
 void writeMember(std::ostream &out, const Member &member) {
   const About none;
   const About &about = member.about ? *member.about : none;
@@ -53,7 +70,18 @@ void writeMember(std::ostream &out, const Member &member) {
       << ", \"windowsVersion\": " << quotedOrNull(about.windowsVersion)
       << ", \"architecture\": " << quotedOrNull(about.architecture)
       << ", \"build\": " << quotedOrNull(about.build)
-      << ", \"exitStatus\": " << quotedOrNull(member.exitStatus) << "}";
+      << ", \"exitStatus\": " << exitStatusNumber(member.exitStatus)
+      << ",\n       \"system\": " << quotedOrNull(about.system)
+      << ", \"systemName\": " << quotedOrNull(about.systemName)
+      << ", \"systemVersion\": " << quotedOrNull(systemVersionOf(about))
+      << ", \"edition\": " << quotedOrNull(about.edition)
+      << ", \"displayVersion\": " << quotedOrNull(about.displayVersion)
+      << ", \"wineVersion\": " << quotedOrNull(about.wineVersion)
+      << ", \"ansiCodePage\": " << quotedOrNull(about.ansiCodePage)
+      << ", \"oemCodePage\": " << quotedOrNull(about.oemCodePage)
+      << ", \"nativeArchitecture\": " << quotedOrNull(about.nativeArchitecture)
+      << ", \"processArchitecture\": " << quotedOrNull(about.processArchitecture)
+      << ", \"collected\": " << quotedOrNull(about.collected) << "}";
 }
 
 void writeTallies(std::ostream &out, const std::vector<Tally> &tallies) {
@@ -84,7 +112,10 @@ void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
                   << ", \"reports\": " << group.reports << ", \"columns\": ";
               writeList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
               const Platforms platforms = platformsOf(comparison, group);
-              out << ",\n        \"windowsVersions\": ";
+              out << ",\n        \"systems\": ";
+              writeTallies(out, platforms.versions);
+              // Format 1's name for the same list, kept for its readers until format 3.
+              out << ", \"windowsVersions\": ";
               writeTallies(out, platforms.versions);
               out << ", \"architectures\": ";
               writeTallies(out, platforms.architectures);
@@ -127,7 +158,7 @@ void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
   for (const Comparison &comparison : comparisons) {
     reports += comparison.reports;
   }
-  out << "{\"format\": \"varnek-compare 1\", \"reports\": " << reports << ",\n \"skipped\": ";
+  out << "{\"format\": \"varnek-compare 2\", \"reports\": " << reports << ",\n \"skipped\": ";
   writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << quoted(skip); });
   out << ",\n \"probes\": ";
   writeList(out, comparisons, ",\n  ",

@@ -23,6 +23,9 @@ constexpr int allAgree = 0;
 constexpr int someDiffer = 1;
 constexpr int badUse = 2;
 
+// As the file of --html or --json: standard output, which then carries it in place of the text.
+constexpr const char *standardOutput = "-";
+
 // Text tables wider than this wrap into blocks of columns, unless COLUMNS says otherwise.
 constexpr std::size_t defaultWidth = 140;
 
@@ -41,6 +44,7 @@ const char *const usage =
     "  --all        one column per report, identical or not (in columns unless --by-case)\n"
     "  --html FILE  also write the comparison as one self-contained HTML page\n"
     "  --json FILE  also write the comparison as JSON (docs/compare.md gives its schema)\n"
+    "  FILE - writes the page or the JSON to standard output, in place of the text\n"
     "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a named file that is not\n"
     "a report.\n";
 
@@ -137,6 +141,11 @@ int main(int argc, char **argv) {
   if (inputs.empty()) {
     return failUse("give two or more reports, or folders of them");
   }
+  const bool htmlToOutput = wantsHtml && htmlPath == standardOutput;
+  const bool jsonToOutput = wantsJson && jsonPath == standardOutput;
+  if (htmlToOutput && jsonToOutput) {
+    return failUse("--html - and --json -: only one of them can go to standard output");
+  }
 
   // The column view, the page and the JSON list every report; by case, the
   // text lists none, and a fleet's reports are not held for it.
@@ -175,17 +184,30 @@ int main(int argc, char **argv) {
       differs = differs || comparison.differing > 0;
     }
   }
-  if (wantsHtml && !writeOutputFile(htmlPath, [&](std::ostream &out) {
+  if (wantsHtml && !htmlToOutput && !writeOutputFile(htmlPath, [&](std::ostream &out) {
         writeHtmlPage(out, comparisons, fleet.skipped);
       })) {
     return fail(printable(htmlPath) + ": cannot write the HTML page" + reason());
   }
-  if (wantsJson && !writeOutputFile(jsonPath, [&](std::ostream &out) {
+  if (wantsJson && !jsonToOutput && !writeOutputFile(jsonPath, [&](std::ostream &out) {
         writeJson(out, comparisons, fleet.skipped);
       })) {
     return fail(printable(jsonPath) + ": cannot write the JSON" + reason());
   }
-  writeTextTables(std::cout, comparisons, width);
+  errno = 0;
+  if (htmlToOutput) {
+    writeHtmlPage(std::cout, comparisons, fleet.skipped);
+  } else if (jsonToOutput) {
+    writeJson(std::cout, comparisons, fleet.skipped);
+  } else {
+    writeTextTables(std::cout, comparisons, width);
+  }
   std::cout.flush();
+  if (!std::cout) {
+    const char *what = htmlToOutput   ? "the HTML page"
+                       : jsonToOutput ? "the JSON"
+                                      : "the comparison";
+    return fail(std::string("cannot write ") + what + " to standard output" + reason());
+  }
   return differs ? someDiffer : allAgree;
 }

@@ -4,7 +4,8 @@ On the folder fixture (compare_reports.make_fleet): the view by case against
 the column view of the same reports (each row's answers, counted by report,
 the most common first, "no answer" for the reports that stop before or
 inside the row), the platforms of the answers that are not the most common,
-and the JSON read back with Python's json module against both text views.
+and the JSON read back against both text views (every JSON checked against
+its schema, docs/varnek-compare.schema.json).
 On small folders, a table of rows by case: one "no answer" for a report
 cut inside the row and one cut before it, equally common answers in column
 order, platforms as numbers and "and N more"; bytes shown as \\xHH in the
@@ -16,7 +17,6 @@ says so), what the options choose, and a generated fleet of 30,000 reports
 against its text.
 
 usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import json
 import os
 import re
 import shutil
@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 from compare_reports import (environment_without_columns, test_arguments, fleet_machines,
-                             make_fleet, parse_cases, parse_text, read)
+                             load_result, make_fleet, parse_cases, parse_text, read)
 from harness import Checker, run_to_file
 import many_reports
 
@@ -72,7 +72,7 @@ def check_json_against_columns(result, columns_tables):
     for probe, table in zip(probes, columns_tables):
         name = probe["probe"]
         members = [[m["label"] + (f" (exit status {m['exitStatus']})"
-                                  if m["exitStatus"] not in (None, "0") else "")
+                                  if m["exitStatus"] not in (None, 0) else "")
                     for m in column["members"]] for column in probe["columns"]]
         expected = [table["members"][head] for head in table["heads"]]
         checker.check(members == expected, f"JSON {name}: members {members}, text {expected}")
@@ -173,8 +173,7 @@ def check_answers(root):
         checker.check(status == 1 and err == b"" and got == expected,
                       f"by case, {what}: status {status}, stderr {err[:200]!r}, {key}: {got}, "
                       f"expected {expected}")
-        with open(json_path, encoding="ascii") as f:
-            result = json.load(f)
+        result = load_result(json_path, checker, f"by case, {what}")
         check_json_against_cases(result, cases)
         if n == 0:
             # In the JSON, the answers that are none: cut off with the line as far as
@@ -204,12 +203,7 @@ def check_escaping(root):
     json_path = os.path.join(root, "escaping.json")
     page = os.path.join(root, "escaping.html")
     status, out, err = run(["--by-case", "--json", json_path, "--html", page, folder])
-    try:
-        with open(json_path, encoding="ascii") as f:
-            result = json.load(f)
-    except ValueError as error:
-        result = {}
-        checker.check(False, f"the JSON of a report with odd bytes does not load: {error}")
+    result = load_result(json_path, checker, "a report with odd bytes")
     cases = parse_cases(out)
     check_json_against_cases(result, cases)
     cells = [group["cell"] for probe in result.get("probes", []) for row in probe["rows"]
@@ -262,9 +256,8 @@ def check_small(root):
         checker.check(rows.get(key, (None, None))[1] == answers,
                       f"varnek1 {key} by case: {rows.get(key)}, expected {answers}")
 
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
-    checker.check(result.get("format") == "varnek-compare 1" and result.get("reports") == 18,
+    result = load_result(json_path, checker, "the folder fixture by case")
+    checker.check(result.get("format") == "varnek-compare 2" and result.get("reports") == 18,
                   f"JSON: format {result.get('format')!r}, reports {result.get('reports')}")
     checker.check(len(result.get("skipped", [])) == 1 and "README.txt" in result["skipped"][0],
                   f"JSON: skipped {result.get('skipped')}")
@@ -290,8 +283,7 @@ def check_small(root):
                   f"JSON: the report without an about file: {old}")
     # --json beside the column view: the same columns and cells.
     status, _, _ = run(["--json", json_path, fleet])
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
+    result = load_result(json_path, checker, "the folder fixture in columns")
     checker.check([p.get("view") for p in result.get("probes", [])] == ["columns"] * 3,
                   f"JSON of the column view: views {[p.get('view') for p in result.get('probes', [])]}")
     check_json_against_columns(result, columns)
@@ -400,8 +392,8 @@ def check_listed(root):
     checker.check(alone == beside and in_page > 0,
                   f"{made} reports: the page alone and beside the JSON "
                   f"{'agree' if alone == beside else 'differ'}, {in_page} reports listed in it")
-    with open(json_path, encoding="ascii") as f:
-        listed = sum(len(c["members"]) for p in json.load(f)["probes"] for c in p["columns"])
+    listed = sum(len(c["members"]) for p in load_result(json_path, checker, f"{made} reports")
+                 .get("probes", []) for c in p["columns"])
     for arguments in (["--by-column"], ["--all"]):
         _, out, _ = run(arguments + [fleet])
         checker.check(len(named.findall(out)) == made and listed == made,
@@ -421,8 +413,7 @@ def check_fleet(root):
     checker.check([probe_of(t) for t in cases] == ["varnek1", "varnek2", "varnek2w"] and
                   all("shown by case (the columns would not fit" in t["title"] for t in cases),
                   f"{made} reports: titles {[t['title'] for t in cases]}")
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
+    result = load_result(json_path, checker, f"{made} reports")
     checker.check(result.get("reports") == made and
                   sum(len(c["members"]) for p in result["probes"] for c in p["columns"]) == made,
                   f"JSON of {made} reports: {result.get('reports')} reports")
