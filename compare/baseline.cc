@@ -398,7 +398,8 @@ class Reader {
         number.size() == 1 && number[0] >= '0' + oldestFormat && number[0] <= '0' + newestFormat;
     if (!known) {
       return fail("written in format " + shown + ", which this varnek-compare cannot read (it " +
-                  "reads formats " + std::to_string(oldestFormat) + " to " +
+                  "reads formats " + std::to_string(oldestFormat) +
+                  (newestFormat == oldestFormat + 1 ? " and " : " to ") +
                   std::to_string(newestFormat) + ")");
     }
     format_ = value;

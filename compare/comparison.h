@@ -67,6 +67,9 @@ struct Column {
   // neither needs the members.
   std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
   std::vector<std::string> codePages;
+  // With --since, each member's machine and platform as the earlier result
+  // names them (an index into the fleet's Sources), in the order they came.
+  std::vector<std::uint32_t> sources;
 };
 
 // One more member of the column, from this platform and with this ANSI code page.

@@ -152,15 +152,19 @@ struct Facts {
   std::string label;
   AboutOrder order;  // points into `about`: a Facts is made in place and never moved
   std::uint32_t platform = 0;
+  std::uint32_t source = 0;  // with --since
 };
 using FactsPointer = std::shared_ptr<const Facts>;
 
-FactsPointer makeFacts(About about, PlatformTable &platforms) {
+FactsPointer makeFacts(About about, PlatformTable &platforms, Sources *sources) {
   auto facts = std::make_shared<Facts>();
   facts->about = std::move(about);
   facts->label = aboutLabel(facts->about);
   facts->order = aboutOrder(facts->about);
   facts->platform = platformOf(platforms, &facts->about);
+  if (sources != nullptr) {
+    facts->source = addSource(*sources, &facts->about);
+  }
   return facts;
 }
 
@@ -237,6 +241,8 @@ struct Collector {
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
   PlatformTable *platforms = nullptr;  // the fleet's
   std::uint32_t unknownPlatform = ~std::uint32_t{0};
+  Sources *sources = nullptr;                  // with --since
+  std::uint32_t noSource = ~std::uint32_t{0};  // of reports without an about file
   // About files by path (null: the file is not one). collect.cmd's about file
   // lies beside its reports and sorts before them ("_about" before
   // "_varnek1"), so the walk forgets one as soon as it passes the last name
@@ -298,6 +304,12 @@ void place(Collector &collector, const Arrival &report, ReportKind kind,
   static const std::string notRecorded;
   countReport(column->column, platform,
               report.facts ? report.facts->about.ansiCodePage : notRecorded);
+  if (collector.sources != nullptr) {
+    if (!report.facts && collector.noSource == ~std::uint32_t{0}) {
+      collector.noSource = addSource(*collector.sources, nullptr);
+    }
+    column->column.sources.push_back(report.facts ? report.facts->source : collector.noSource);
+  }
   if (!collector.listing[k]) {
     return;
   }
@@ -320,7 +332,7 @@ FactsPointer aboutOnDisk(Collector &collector, const std::string &path) {
   FactsPointer facts;
   if (readFile(pathOfUtf8(path), aboutSizeLimit, bytes, tooLong, why) && !tooLong &&
       readAbout(bytes, about)) {
-    facts = makeFacts(std::move(about), *collector.platforms);
+    facts = makeFacts(std::move(about), *collector.platforms, collector.sources);
   }
   collector.abouts.emplace(path, facts);
   return facts;
@@ -348,7 +360,8 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
     About about;
     const bool isAbout = !tooLong && readAbout(bytes, about);
     std::string key = utf8Of(path);
-    collector.abouts[key] = isAbout ? makeFacts(std::move(about), *collector.platforms) : nullptr;
+    collector.abouts[key] =
+        isAbout ? makeFacts(std::move(about), *collector.platforms, collector.sources) : nullptr;
     if (!named && !collector.foldersAbouts.empty()) {
       collector.foldersAbouts.back().push({name.lastReport, std::move(key)});
     }
@@ -454,8 +467,9 @@ void finish(Collector &collector, ReportKind kind, Fleet &fleet) {
 }  // namespace
 
 bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::size_t memberLimit,
-                  Fleet &fleet, std::string &error) {
+                  Sources *sources, Fleet &fleet, std::string &error) {
   Collector collector;
+  collector.sources = sources;
   collector.eachApart = eachApart;
   collector.memberLimit = memberLimit;
   collector.platforms = &fleet.platforms;

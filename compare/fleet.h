@@ -6,6 +6,7 @@
 
 #include "comparison.h"
 #include "report.h"
+#include "since.h"
 
 #include <array>
 #include <string>
@@ -27,5 +28,6 @@ struct Fleet {
 // per report, identical or not. A probe's columns list their members while it
 // has at most `memberLimit` reports; past that only their counts are kept, so
 // that a fleet's size costs no memory where no output lists its reports.
+// `sources`, where given, gets each report's machine and platform (--since).
 bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::size_t memberLimit,
-                  Fleet &fleet, std::string &error);
+                  Sources *sources, Fleet &fleet, std::string &error);

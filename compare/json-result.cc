@@ -7,19 +7,9 @@
 
 namespace {
 
-// Every text here is printable ASCII already; only quotes and backslashes need escaping.
-std::string quoted(const std::string &text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out + "\"";
+std::string quotedOrNull(const std::string &text) {
+  return text.empty() ? "null" : jsonString(text);
 }
-
-std::string quotedOrNull(const std::string &text) { return text.empty() ? "null" : quoted(text); }
 
 const char *stateName(AnswerState state) {
   switch (state) {
@@ -65,7 +55,7 @@ std::string systemVersionOf(const About &about) {
 void writeMember(std::ostream &out, const Member &member) {
   const About none;
   const About &about = member.about ? *member.about : none;
-  out << "{\"path\": " << quoted(member.path) << ", \"label\": " << quoted(member.label)
+  out << "{\"path\": " << jsonString(member.path) << ", \"label\": " << jsonString(member.label)
       << ", \"computer\": " << quotedOrNull(about.computer)
       << ", \"windowsVersion\": " << quotedOrNull(about.windowsVersion)
       << ", \"architecture\": " << quotedOrNull(about.architecture)
@@ -86,29 +76,30 @@ void writeMember(std::ostream &out, const Member &member) {
 
 void writeTallies(std::ostream &out, const std::vector<Tally> &tallies) {
   writeList(out, tallies, ", ", [&out](const Tally &tally) {
-    out << "{\"name\": " << quoted(tally.name) << ", \"reports\": " << tally.reports << "}";
+    out << "{\"name\": " << jsonString(tally.name) << ", \"reports\": " << tally.reports << "}";
   });
 }
 
 void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
   const Row &row = comparison.rows[r];
-  out << "{\"key\": " << quoted(row.label.key);
+  out << "{\"key\": " << jsonString(row.label.key);
   if (comparison.kind == ReportKind::varnek1) {
-    out << ", \"arguments\": " << quoted(row.label.note);
+    out << ", \"arguments\": " << jsonString(row.label.note);
   }
   out << ", \"differs\": " << (row.differs ? "true" : "false") << ", \"usual\": " << row.usual
       << ",\n     \"answers\": ";
   writeList(out, row.answers, ",\n       ", [&out](const Answer &answer) {
-    out << "{\"state\": \"" << stateName(answer.state)
-        << "\", \"cell\": " << (answer.state == AnswerState::present ? quoted(answer.cell) : "null")
+    out << "{\"state\": \"" << stateName(answer.state) << "\", \"cell\": "
+        << (answer.state == AnswerState::present ? jsonString(answer.cell) : "null")
         << ", \"line\": "
-        << (answer.state == AnswerState::missing ? "null" : quoted(printable(answer.line))) << "}";
+        << (answer.state == AnswerState::missing ? "null" : jsonString(printable(answer.line)))
+        << "}";
   });
   out << ",\n     \"groups\": ";
   writeList(out, answerGroups(comparison, r), ",\n       ",
             [&out, &comparison](const AnswerGroup &group) {
               out << "{\"cell\": "
-                  << (group.answer != nullptr ? quoted(group.answer->cell) : "null")
+                  << (group.answer != nullptr ? jsonString(group.answer->cell) : "null")
                   << ", \"reports\": " << group.reports << ", \"columns\": ";
               writeList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
               const Platforms platforms = platformsOf(comparison, group);
@@ -132,7 +123,7 @@ void writeProbe(std::ostream &out, const Comparison &comparison) {
       << "\", \"reports\": " << comparison.reports
       << ", \"rowsDiffering\": " << comparison.differing
       << ", \"rowsIncomplete\": " << comparison.incomplete
-      << ",\n   \"summary\": " << quoted(summary(comparison)) << ",\n   \"columns\": ";
+      << ",\n   \"summary\": " << jsonString(summary(comparison)) << ",\n   \"columns\": ";
   writeList(out, comparison.columns, ",\n    ", [&out](const Column &column) {
     out << "{\"head\": \"" << column.head
         << "\", \"cutShort\": " << (column.cutShort ? "true" : "false") << ", \"cells\": ";
@@ -152,14 +143,30 @@ void writeProbe(std::ostream &out, const Comparison &comparison) {
 
 }  // namespace
 
+// Every text here is printable ASCII already; only quotes and backslashes need escaping.
+std::string jsonString(const std::string &text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
 void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
-               const std::vector<std::string> &skipped) {
+               const std::vector<std::string> &skipped, const Since *since) {
   std::size_t reports = 0;
   for (const Comparison &comparison : comparisons) {
     reports += comparison.reports;
   }
   out << "{\"format\": \"varnek-compare 2\", \"reports\": " << reports << ",\n \"skipped\": ";
-  writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << quoted(skip); });
+  writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << jsonString(skip); });
+  if (since != nullptr) {
+    out << ",\n \"since\": ";
+    writeSinceJson(out, *since);
+  }
   out << ",\n \"probes\": ";
   writeList(out, comparisons, ",\n  ",
             [&out](const Comparison &comparison) { writeProbe(out, comparison); });
