@@ -118,7 +118,7 @@ class Reader {
   bool end_array() { return close(); }
 
   bool key(std::string &key) {
-    key_ = key;
+    key_.swap(key);  // the lexer empties its text before it reads the next
     return true;
   }
 

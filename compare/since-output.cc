@@ -251,7 +251,9 @@ void writeProbeText(std::ostream &out, const Since &since, ReportKind kind, std:
   for (const auto &run : runs) {
     std::string key = "* " + runKey(labels, run);
     if (hasNotes || run.first != run.second) {
-      key = padded(key + "  ", changeAt + changeWidth + 2) + runNote(labels, kind, run);
+      key += "  ";
+      key = padded(key, changeAt + changeWidth + 2);
+      key += runNote(labels, kind, run);
     }
     out << key << '\n';
     for (const Change &change : rows[run.first]) {

@@ -49,17 +49,30 @@ std::vector<std::size_t> platformReports(const Collection &collection, std::size
   return reports;
 }
 
-// Per platform and row, how many of a probe's reports give each answer (by id).
-using AnswerCounts =
-    std::map<std::pair<std::uint32_t, std::size_t>, std::map<std::uint32_t, std::size_t>>;
+// Per platform and row (at platform * rows + row), how many of a probe's
+// reports give each answer (by id); empty where the platform has none of them.
+struct AnswerCounts {
+  std::size_t rows = 0;
+  std::vector<std::vector<std::pair<std::uint32_t, std::size_t>>> counts;
+};
 
 AnswerCounts answerCounts(const CollectedProbe &probe,
-                          const std::vector<std::vector<std::uint32_t>> &ids) {
-  AnswerCounts counts;
+                          const std::vector<std::vector<std::uint32_t>> &ids,
+                          std::size_t platforms) {
+  AnswerCounts counts{ids.size(), {}};
+  counts.counts.resize(platforms * ids.size());
   for (const CollectedColumn &column : probe.columns) {
     for (const auto &[platform, reports] : column.platformCounts) {
       for (std::size_t r = 0; r < column.cells.size(); ++r) {
-        counts[{platform, r}][ids[r][column.cells[r]]] += reports;
+        auto &answers = counts.counts[platform * counts.rows + r];
+        const std::uint32_t id = ids[r][column.cells[r]];
+        const auto known = std::find_if(answers.begin(), answers.end(),
+                                        [id](const auto &answer) { return answer.first == id; });
+        if (known == answers.end()) {
+          answers.emplace_back(id, reports);
+        } else {
+          known->second += reports;
+        }
       }
     }
   }
@@ -71,25 +84,30 @@ AnswerCounts answerCounts(const CollectedProbe &probe,
 void addOnlyIn(const AnswerCounts &side, const AnswerCounts &other, bool appeared,
                const std::vector<std::vector<std::uint32_t>> &ids,
                std::map<std::tuple<std::size_t, bool, std::uint32_t>, PlatformAnswer> &into) {
-  for (const auto &[where, answers] : side) {
-    const auto otherAnswers = other.find(where);
-    if (otherAnswers == other.end()) {
-      continue;  // the platform has none of the probe's reports on the other side
+  for (std::size_t at = 0; at < side.counts.size(); ++at) {
+    const auto &answers = side.counts[at];
+    const auto &otherAnswers = other.counts[at];
+    if (answers.empty() || otherAnswers.empty()) {
+      continue;  // the platform has none of the probe's reports on one side
     }
+    const std::size_t row = at % side.rows;
+    const auto platform = static_cast<std::uint32_t>(at / side.rows);
     for (const auto &[id, reports] : answers) {
-      if (otherAnswers->second.count(id) != 0) {
+      const std::uint32_t answerId = id;
+      if (std::any_of(otherAnswers.begin(), otherAnswers.end(),
+                      [answerId](const auto &answer) { return answer.first == answerId; })) {
         continue;
       }
       // The answer's index on this side: the first of its id.
-      const std::vector<std::uint32_t> &rowIds = ids[where.second];
+      const std::vector<std::uint32_t> &rowIds = ids[row];
       const auto index =
           static_cast<std::uint32_t>(std::find(rowIds.begin(), rowIds.end(), id) - rowIds.begin());
-      PlatformAnswer &change = into[{where.second, !appeared, id}];
-      change.row = where.second;
+      PlatformAnswer &change = into[{row, !appeared, id}];
+      change.row = row;
       change.appeared = appeared;
       change.answer = index;
       change.reports += reports;
-      change.platforms.emplace_back(where.first, reports);
+      change.platforms.emplace_back(platform, reports);
     }
   }
 }
@@ -278,8 +296,10 @@ Since compareSince(const std::string &baseline, const Collection &before, const 
 
     // Per platform in both: the answers that appeared and disappeared.
     if (before.probes[k].given && now.probes[k].given) {
-      const AnswerCounts earlier = answerCounts(before.probes[k], since.beforeIds[k]);
-      const AnswerCounts later = answerCounts(now.probes[k], since.nowIds[k]);
+      const AnswerCounts earlier =
+          answerCounts(before.probes[k], since.beforeIds[k], platforms.names.size());
+      const AnswerCounts later =
+          answerCounts(now.probes[k], since.nowIds[k], platforms.names.size());
       std::map<std::tuple<std::size_t, bool, std::uint32_t>, PlatformAnswer> answers;
       addOnlyIn(later, earlier, true, since.nowIds[k], answers);
       addOnlyIn(earlier, later, false, since.beforeIds[k], answers);

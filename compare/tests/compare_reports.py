@@ -72,7 +72,7 @@ def schema_validator(inline=True):
     return jsonschema.Draft202012Validator(inlined(schema) if inline else schema)
 
 
-_VALIDATOR = []
+_VALIDATOR: list = []  # made once, on first use
 
 
 def schema_errors(result, validator=None):
@@ -102,8 +102,8 @@ def load_result(source, checker, what):
     except (OSError, ValueError) as error:
         checker.check(False, f"{what}: the JSON does not load: {error}")
         return {}
-    for error in schema_errors(result):
-        checker.check(False, f"{what}: the JSON breaks the schema {error}")
+    for broken in schema_errors(result):
+        checker.check(False, f"{what}: the JSON breaks the schema {broken}")
     return result
 
 

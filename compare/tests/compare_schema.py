@@ -82,8 +82,8 @@ def retyped(result, path, value):
     return changed
 
 
-MEMBER = ["probes", 0, "columns", 0, "members", 0]
-GROUP = ["probes", 0, "rows", 0, "groups", 0]
+MEMBER: list = ["probes", 0, "columns", 0, "members", 0]
+GROUP: list = ["probes", 0, "rows", 0, "groups", 0]
 
 # One change at each level of the result, each of which the schema must refuse.
 BROKEN = [
@@ -119,8 +119,9 @@ def check_strict(result):
 def check_views(root, lab):
     """The lab in every view, and the file and standard output alike."""
     results = {}
-    for name, arguments in (("columns", []), ("cases", ["--by-case"]), ("all", ["--all"]),
-                            ("all by case", ["--all", "--by-case"])):
+    views: list = [("columns", []), ("cases", ["--by-case"]), ("all", ["--all"]),
+                   ("all by case", ["--all", "--by-case"])]
+    for name, arguments in views:
         path = os.path.join(root, f"{name}.json")
         status, out, err = run(arguments + ["--json", path, lab], cwd=root)
         checker.check(status == 1 and out.startswith(b"varnek1: "),
@@ -160,7 +161,7 @@ def check_views(root, lab):
 
 
 # Each member's facts, as its about file gives them: (computer, {key: value}).
-FACTS = [
+FACTS: list = [
     ("VM", {"system": "Wine", "systemName": "Microsoft Windows 7", "systemVersion": "6.1.7601",
             "edition": None, "displayVersion": None, "wineVersion": "8.0", "ansiCodePage": "1252",
             "oemCodePage": "437", "nativeArchitecture": "AMD64", "processArchitecture": "AMD64",

@@ -41,9 +41,9 @@ def parse_since(out):
     {(probe, key): [[count, change, which]]}}, wrapped lines joined."""
     lines = out.decode("ascii").replace("\r\n", "\n").split("\n")
     part = lines[:lines.index("")] if "" in lines else lines
-    since = {"headline": "", "lists": {}, "notes": [], "rows": {}}
+    since: dict = {"headline": "", "lists": {}, "notes": [], "rows": {}}
     probe = key = None
-    last = None  # the text a wrapped line goes on: the headline, a list or a change's which
+    last: tuple = ()  # what a wrapped line goes on: the headline, a list or a change's which
     for line in part:
         listed = re.match(r"((?:machines|platforms) \w+) \((\d+)\): (.*)$", line)
         titled = re.match(r"(varnek\w+) since: ", line)
@@ -55,9 +55,9 @@ def parse_since(out):
             since["lists"][listed.group(1)] = [int(listed.group(2)), listed.group(3)]
             last = ("list", listed.group(1))
         elif titled:
-            probe, last = titled.group(1), None
+            probe, last = titled.group(1), ()
         elif line.startswith("* "):
-            key, last = line[2:].split("  ")[0], None
+            key, last = line[2:].split("  ")[0], ()
             since["rows"][(probe, key)] = []
         elif counted and key:
             since["rows"][(probe, key)].append([int(counted.group(1)), counted.group(2), None])
@@ -72,7 +72,7 @@ def parse_since(out):
             since["lists"][last[1]][1] += " " + line.strip()
         elif not line.startswith(("each change: ", "  case", "  line")):
             since["notes"].append(line)
-            last = None
+            last = ()
     since["lists"] = {name: tuple(value) for name, value in since["lists"].items()}
     return since
 
@@ -201,7 +201,7 @@ def check_fresh_machines(root):
         later = os.path.join(root, f"later-{edited}")
         many_reports.make_fleet(later, 300, options.expected, options.fixtures, computers="VM")
         stems = since_fleets.machines(later)
-        by_platform = {}
+        by_platform: dict = {}
         for computer, (_, stem) in sorted(stems.items()):
             by_platform.setdefault(since_fleets.platform(stem), []).append(computer)
         # The platform with the most machines, all of which answer as the stand-in at [1,1,3].
@@ -273,7 +273,7 @@ BROKEN = [
     ("state.json", None, 'an answer whose "state" is "gone", not "present", "cut off" or "missing"'),
     ("deep.json", b'{"format": "varnek-compare 2", "x": ' + b"[" * 40 + b"]" * 40 + b"}",
      "nested deeper than any varnek-compare result"),
-    ("missing.json", "absent", "cannot be opened"),
+    ("missing.json", None, "cannot be opened"),  # not written
 ]
 
 
@@ -291,7 +291,7 @@ def check_broken(root):
     for name, content, message in BROKEN:
         path = os.path.join(root, name)
         content = made.get(name, content)
-        if content != "absent":
+        if content is not None:
             with open(path, "wb") as f:
                 f.write(content)
         status, out, err = run(["--since", path, lab])
@@ -299,13 +299,13 @@ def check_broken(root):
                       and message.encode() in err and err.count(b"\n") == 1,
                       f"--since {name}: status {status}, stdout {out[:80]!r}, stderr {err!r}, "
                       f"expected {message!r}")
-    for arguments, message in (([lab, "--since"], b"--since needs a file name"),
-                               (["--since", FORMAT_ONE, "--since", FORMAT_ONE, lab], b"--since given twice"),
-                               (["--since", FORMAT_ONE, "--json", FORMAT_ONE, lab],
-                                b"would overwrite the earlier result that --since reads"),
-                               (["--since", FORMAT_ONE], b"give reports, or folders of them")):
+    for arguments, said in (([lab, "--since"], b"--since needs a file name"),
+                            (["--since", FORMAT_ONE, "--since", FORMAT_ONE, lab], b"--since given twice"),
+                            (["--since", FORMAT_ONE, "--json", FORMAT_ONE, lab],
+                             b"would overwrite the earlier result that --since reads"),
+                            (["--since", FORMAT_ONE], b"give reports, or folders of them")):
         status, out, err = run(arguments)
-        checker.check(status == 2 and out == b"" and message in err,
+        checker.check(status == 2 and out == b"" and said in err,
                       f"{arguments}: status {status}, stderr {err[:200]!r}")
     with open(FORMAT_ONE, "rb") as f:
         checker.check(f.read() == good, "the earlier result was written over")
