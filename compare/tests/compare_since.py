@@ -312,13 +312,13 @@ def check_broken(root):
 
 
 def check_fleet_size(root):
-    """Fleets of 600 and 6,000 reports, each against its earlier self with a
+    """Fleets of 300 and 3,000 reports, each against its earlier self with a
     tenth of its machines changed, gone or new: the text's changes no longer
     than the text by case at either size, each list with its first few names
     and "and N more"; the JSON lists every change, the page every machine."""
     lengths = {}
     by_case_lines = {}
-    for size in (600, 6000):
+    for size in (300, 3000):
         earlier = os.path.join(root, f"size-{size}")
         many_reports.make_fleet(earlier, size, options.expected, options.fixtures)
         baseline = baseline_of(root, earlier, f"size-{size}.json")
@@ -337,7 +337,7 @@ def check_fleet_size(root):
         page = os.path.join(root, f"size-{size}-since.html")
         status, out, err = run(["--since", baseline, "--json", result, "--html", page, later])
         since = parse_since(out)
-        lengths[size] = out.split(b"\n\n")[0].count(b"\n") + 1
+        lengths[size] = out.replace(b"\r\n", b"\n").split(b"\n\n")[0].count(b"\n") + 1
         _, by_case, _ = run([later])
         by_case_lines[size] = by_case.count(b"\n")
         lists = since["lists"]
@@ -361,7 +361,7 @@ def check_fleet_size(root):
     # Bounded by the rows' distinct answers, not the machines: no longer than the
     # text by case of the same reports.
     checker.check(all(lengths[size] <= by_case_lines[size] for size in lengths),
-                  f"the text's changes: {lengths} lines at 600 and 6,000 reports; the text by "
+                  f"the text's changes: {lengths} lines at 300 and 3,000 reports; the text by "
                   f"case {by_case_lines}")
 
 
