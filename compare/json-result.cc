@@ -23,18 +23,6 @@ const char *stateName(AnswerState state) {
   return "missing";
 }
 
-template <typename Items, typename Write>
-void writeList(std::ostream &out, const Items &items, const char *separator, Write write) {
-  out << '[';
-  bool first = true;
-  for (const auto &item : items) {
-    out << (first ? "" : separator);
-    first = false;
-    write(item);
-  }
-  out << ']';
-}
-
 // An exit status as cmd gives it: a whole number, negative for NTSTATUS codes
 // on some systems; "null" where the about file says none or something else.
 std::string exitStatusNumber(const std::string &text) {
@@ -75,7 +63,7 @@ void writeMember(std::ostream &out, const Member &member) {
 }
 
 void writeTallies(std::ostream &out, const std::vector<Tally> &tallies) {
-  writeList(out, tallies, ", ", [&out](const Tally &tally) {
+  writeJsonList(out, tallies, ", ", [&out](const Tally &tally) {
     out << "{\"name\": " << jsonString(tally.name) << ", \"reports\": " << tally.reports << "}";
   });
 }
@@ -88,7 +76,7 @@ void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
   }
   out << ", \"differs\": " << (row.differs ? "true" : "false") << ", \"usual\": " << row.usual
       << ",\n     \"answers\": ";
-  writeList(out, row.answers, ",\n       ", [&out](const Answer &answer) {
+  writeJsonList(out, row.answers, ",\n       ", [&out](const Answer &answer) {
     out << "{\"state\": \"" << stateName(answer.state) << "\", \"cell\": "
         << (answer.state == AnswerState::present ? jsonString(answer.cell) : "null")
         << ", \"line\": "
@@ -96,24 +84,24 @@ void writeRow(std::ostream &out, const Comparison &comparison, std::size_t r) {
         << "}";
   });
   out << ",\n     \"groups\": ";
-  writeList(out, answerGroups(comparison, r), ",\n       ",
-            [&out, &comparison](const AnswerGroup &group) {
-              out << "{\"cell\": "
-                  << (group.answer != nullptr ? jsonString(group.answer->cell) : "null")
-                  << ", \"reports\": " << group.reports << ", \"columns\": ";
-              writeList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
-              const Platforms platforms = platformsOf(comparison, group);
-              out << ",\n        \"systems\": ";
-              writeTallies(out, platforms.versions);
-              // Format 1's name for the same list, kept for its readers until format 3.
-              out << ", \"windowsVersions\": ";
-              writeTallies(out, platforms.versions);
-              out << ", \"architectures\": ";
-              writeTallies(out, platforms.architectures);
-              out << ", \"builds\": ";
-              writeTallies(out, platforms.builds);
-              out << "}";
-            });
+  writeJsonList(out, answerGroups(comparison, r), ",\n       ",
+                [&out, &comparison](const AnswerGroup &group) {
+                  out << "{\"cell\": "
+                      << (group.answer != nullptr ? jsonString(group.answer->cell) : "null")
+                      << ", \"reports\": " << group.reports << ", \"columns\": ";
+                  writeJsonList(out, group.columns, ", ", [&out](std::size_t c) { out << c; });
+                  const Platforms platforms = platformsOf(comparison, group);
+                  out << ",\n        \"systems\": ";
+                  writeTallies(out, platforms.versions);
+                  // Format 1's name for the same list, kept for its readers until format 3.
+                  out << ", \"windowsVersions\": ";
+                  writeTallies(out, platforms.versions);
+                  out << ", \"architectures\": ";
+                  writeTallies(out, platforms.architectures);
+                  out << ", \"builds\": ";
+                  writeTallies(out, platforms.builds);
+                  out << "}";
+                });
   out << "}";
 }
 
@@ -124,13 +112,13 @@ void writeProbe(std::ostream &out, const Comparison &comparison) {
       << ", \"rowsDiffering\": " << comparison.differing
       << ", \"rowsIncomplete\": " << comparison.incomplete
       << ",\n   \"summary\": " << jsonString(summary(comparison)) << ",\n   \"columns\": ";
-  writeList(out, comparison.columns, ",\n    ", [&out](const Column &column) {
+  writeJsonList(out, comparison.columns, ",\n    ", [&out](const Column &column) {
     out << "{\"head\": \"" << column.head
         << "\", \"cutShort\": " << (column.cutShort ? "true" : "false") << ", \"cells\": ";
-    writeList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
+    writeJsonList(out, column.cells, ", ", [&out](std::uint32_t cell) { out << cell; });
     out << ",\n     \"members\": ";
-    writeList(out, column.members, ",\n      ",
-              [&out](const Member &member) { writeMember(out, member); });
+    writeJsonList(out, column.members, ",\n      ",
+                  [&out](const Member &member) { writeMember(out, member); });
     out << "}";
   });
   out << ",\n   \"rows\": [";
@@ -162,13 +150,14 @@ void writeJson(std::ostream &out, const std::vector<Comparison> &comparisons,
     reports += comparison.reports;
   }
   out << "{\"format\": \"varnek-compare 2\", \"reports\": " << reports << ",\n \"skipped\": ";
-  writeList(out, skipped, ",\n  ", [&out](const std::string &skip) { out << jsonString(skip); });
+  writeJsonList(out, skipped, ",\n  ",
+                [&out](const std::string &skip) { out << jsonString(skip); });
   if (since != nullptr) {
     out << ",\n \"since\": ";
     writeSinceJson(out, *since);
   }
   out << ",\n \"probes\": ";
-  writeList(out, comparisons, ",\n  ",
-            [&out](const Comparison &comparison) { writeProbe(out, comparison); });
+  writeJsonList(out, comparisons, ",\n  ",
+                [&out](const Comparison &comparison) { writeProbe(out, comparison); });
   out << "}\n";
 }

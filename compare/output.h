@@ -39,6 +39,19 @@ std::string htmlEscaped(const std::string &text);
 // A JSON string of printable text: only quotes and backslashes escaped.
 std::string jsonString(const std::string &text);
 
+// A JSON list: each item written by write(item), `separator` between them.
+template <typename Items, typename Write>
+void writeJsonList(std::ostream &out, const Items &items, const char *separator, Write write) {
+  out << '[';
+  bool first = true;
+  for (const auto &item : items) {
+    out << (first ? "" : separator);
+    first = false;
+    write(item);
+  }
+  out << ']';
+}
+
 // Every probe's columns with their members and the facts of their about files,
 // each row's distinct answers, the columns' cells as indexes into them, and
 // each row's answers as the view by case groups them (docs/compare.md).

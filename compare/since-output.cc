@@ -403,18 +403,6 @@ std::string answerJson(const CollectedAnswer &answer) {
   return jsonStringOrNull(answer.cell, !answer.present);
 }
 
-template <typename Items, typename Write>
-void writeJsonList(std::ostream &out, const Items &items, const char *separator, Write write) {
-  out << '[';
-  bool first = true;
-  for (const auto &item : items) {
-    out << (first ? "" : separator);
-    first = false;
-    write(item);
-  }
-  out << ']';
-}
-
 // A machine in both, with every row whose answer changed and every report gone or new.
 void writeMachineJson(std::ostream &out, const Since &since, const MachinePair &pair) {
   const CollectedMachine &before = since.before->machines[pair.before];
