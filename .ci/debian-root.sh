@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A Debian root made afresh from the Debian registry with debootstrap, in
 # which the suite runs as a user of that release builds and runs it: its own
-# compilers, CMake and Wine.
+# compilers, CMake and Wine. The packages come from the mirror that this
+# host's apt already uses for its own release (a local mirror or a proxy
+# works as it does for the host); only where the host names none does
+# debootstrap take its own default.
 #
 #   debian-root.sh prepare SUITE DIR   make DIR (debootstrap SUITE), mount what
 #                                      Wine and the build need, install the
 #                                      packages in .ci/root-packages.txt
 #   debian-root.sh test SUITE DIR OUT  clone this checkout into DIR/src and run
-#                                      .ci/root-suite.sh there; each build's
+#                                      .ci/root-suite.sh there (with the C++
+#                                      standard .ci/debian-roots gives the
+#                                      suite's clang build); each build's
 #                                      test results are copied to OUT/BUILD/
 #   debian-root.sh mount DIR [PATH]... mount what Wine needs again, and each
 #                                      host PATH at the same path inside DIR
@@ -20,7 +25,16 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 checkout="$(cd "${here}/.." && pwd)"
-mirror="http://deb.debian.org/debian"
+
+# The mirror of the host's own release, as apt reads the host's sources (either
+# format, in any of its files); empty where the host names none.
+host_mirror() {
+  local codename
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  [ -n "${codename}" ] || return 0
+  apt-get indextargets --format '$(REPO_URI)' "Release: ${codename}" "Target-Of: deb" 2>/dev/null |
+    head -n 1
+}
 
 mounts_under() {
   local dir
@@ -60,7 +74,11 @@ prepare() {
   local suite="$1" dir="$2"
   remove "${dir}"
   mkdir -p "$(dirname "${dir}")"
-  debootstrap --variant=minbase "${suite}" "${dir}" "${mirror}" >/dev/null
+  local mirror
+  mirror="$(host_mirror)"
+  echo "debian-root: ${suite} from ${mirror:-the default mirror of debootstrap}"
+  # shellcheck disable=SC2086
+  debootstrap --variant=minbase "${suite}" "${dir}" ${mirror} >/dev/null
   mount_all "${dir}"
   # shellcheck disable=SC2046
   local wanted
@@ -84,7 +102,8 @@ test_in() {
   rm -rf "${dir}/src"
   git clone -q "${checkout}" "${dir}/src"
   chroot "${dir}" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 CI=true bash /src/.ci/root-suite.sh || status=$?
+    HOME=/root LANG=C.UTF-8 CI=true bash /src/.ci/root-suite.sh "$(bash "${here}/debian-roots" standard "${suite}")" ||
+    status=$?
   mkdir -p "${out}"
   local results build
   for results in "${dir}"/src/build/*/test-results.xml; do

@@ -1,8 +1,11 @@
 """Runs one preset's whole workflow as CI does: configure, build, test and,
 where the preset packs, package; warnings are errors (VARNEK_WARNINGS_AS_ERRORS).
+A build that fails stops it. The package is made whatever the tests say (a
+build's reports are worth having even when one of its tests failed), and a
+failed test still fails the run.
 
 A failed test is run once more only when its output shows Wine's own
-signature (tests/harness.py marks it "wine-signature:"): a program under
+signature (tests/harness.py marks it, .ci/test_results.py finds it): a program under
 Wine that ended at once, with a non-zero status and nothing at all written,
 as Wine now and then does under load. Any other failure stands at once: a
 second run could hide a real fault that shows only sometimes. Each re-run is
@@ -10,7 +13,13 @@ counted in BUILD/reruns.txt (one line a test: its name, then the first
 signature line), which the summary at the end of .ci/run shows, and the
 re-run's result takes the place of the first in BUILD/test-results.xml.
 
-usage: preset.py PRESET"""
+usage: preset.py [--outcome FILE] PRESET
+--outcome writes each step's outcome to FILE as JSON: {"preset": PRESET,
+"steps": {"configure": "passed", "build": ..., "test": ..., "package": ...}},
+each "passed", "failed" or "not run" (a preset that does not test or pack:
+"none"). Exit status: 0 every step passed, 1 one failed."""
+import argparse
+import json
 import os
 import re
 import subprocess
@@ -18,7 +27,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-SIGNATURE = "wine-signature:"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_results import PASSED, wine_signatures  # noqa: E402
 
 
 def run(command):
@@ -38,19 +48,6 @@ def binary_dir(preset):
     return os.path.join("build", preset)
 
 
-def rerun_candidates(results_path):
-    """{test name: first signature line} of the failed tests that show Wine's signature."""
-    candidates = {}
-    for case in ElementTree.parse(results_path).getroot().iter("testcase"):
-        if case.get("status") in ("run", "notrun"):
-            continue
-        output = case.findtext("system-out") or ""
-        line = next((line for line in output.splitlines() if line.startswith(SIGNATURE)), None)
-        if line is not None:
-            candidates[case.get("name")] = line
-    return candidates
-
-
 def test_with_reruns(preset, build):
     status = run(["ctest", "--preset", preset])
     results_path = os.path.join(build, "test-results.xml")
@@ -59,7 +56,7 @@ def test_with_reruns(preset, build):
         os.remove(reruns_path)
     if status == 0 or not os.path.exists(results_path):
         return status
-    candidates = rerun_candidates(results_path)
+    candidates = wine_signatures(results_path)
     if not candidates:
         return status
     tree = ElementTree.parse(results_path)
@@ -75,7 +72,7 @@ def test_with_reruns(preset, build):
                 run(["ctest", "--test-dir", build, "-R", f"^{re.escape(name)}$", "--output-on-failure",
                      "--timeout", "120", "--output-junit", junit])
                 again = next(ElementTree.parse(junit).getroot().iter("testcase"), None)
-            if again is None or again.get("status") != "run":
+            if again is None or again.get("status") != PASSED:
                 still_failing += 1
             if again is not None:
                 old = cases[name]
@@ -83,25 +80,48 @@ def test_with_reruns(preset, build):
                 holder[list(holder).index(old)] = again
     tree.write(results_path, encoding="utf-8", xml_declaration=True)
     others = [name for name, case in cases.items()
-              if name not in candidates and case.get("status") not in ("run", "notrun")]
+              if name not in candidates and case.get("status") not in (PASSED, "notrun")]
     return 1 if still_failing or others else 0
 
 
+def run_steps(preset, build):
+    """Each step's outcome, in order."""
+    outcome = dict.fromkeys(("configure", "build", "test", "package"), "not run")
+    steps = [("configure", ["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"]),
+             ("build", ["cmake", "--build", "--preset", preset])]
+    for name, command in steps:
+        outcome[name] = "passed" if run(command) == 0 else "failed"
+        if outcome[name] == "failed":
+            return outcome
+    if preset in presets_of("test"):
+        outcome["test"] = "passed" if test_with_reruns(preset, build) == 0 else "failed"
+    else:
+        outcome["test"] = "none"
+    if preset in presets_of("package"):
+        outcome["package"] = "passed" if run(["cpack", "--preset", preset]) == 0 else "failed"
+    else:
+        outcome["package"] = "none"
+    return outcome
+
+
 def main():
-    preset = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--outcome")
+    parser.add_argument("preset")
+    options = parser.parse_args()
+    if options.outcome:
+        options.outcome = os.path.abspath(options.outcome)
     os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     os.environ["VARNEK_WARNINGS_AS_ERRORS"] = "ON"
-    build = binary_dir(preset)
-    steps = [["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"],
-             ["cmake", "--build", "--preset", preset]]
-    for step in steps:
-        if run(step) != 0:
-            return 1
-    if preset in presets_of("test") and test_with_reruns(preset, build) != 0:
-        return 1
-    if preset in presets_of("package") and run(["cpack", "--preset", preset]) != 0:
-        return 1
-    return 0
+    outcome = run_steps(options.preset, binary_dir(options.preset))
+    if options.outcome:
+        os.makedirs(os.path.dirname(options.outcome), exist_ok=True)
+        with open(options.outcome, "w", encoding="utf-8") as f:
+            json.dump({"preset": options.preset, "steps": outcome}, f, indent=1)
+    failed = [step for step, result in outcome.items() if result == "failed"]
+    if failed:
+        print(f"== {options.preset}: failed: {', '.join(failed)}", file=sys.stderr, flush=True)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

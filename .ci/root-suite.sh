@@ -3,8 +3,13 @@
 # in /src, with that release's compilers, CMake and Wine: the README's test
 # command (the native suite), then every MinGW preset's whole workflow under
 # that release's Wine (.ci/preset.py), and the native sources compiled with
-# its clang. Warnings are errors here, as everywhere in CI. Every step runs;
-# the status is a failure if any failed.
+# its clang at the C++ standard given (17 when none). Above C++17, that
+# build's suite runs too (build/native-clang-cxxNN, a row of its own in the
+# summary): the sources must build and pass at a later standard, as newer
+# compilers and embedding projects choose. Warnings are errors here, as
+# everywhere in CI. Every step runs; the status is a failure if any failed.
+#
+# usage: root-suite.sh [STANDARD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export VARNEK_WARNINGS_AS_ERRORS=ON
@@ -20,7 +25,14 @@ step cmake --workflow --preset test
 for preset in mingw-gcc mingw-gcc-x86 mingw-clang mingw-gcc-ucrt; do
   step python3 .ci/preset.py "${preset}"
 done
-step cmake --preset default -B build/native-clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVARNEK_WARNINGS_AS_ERRORS=ON
-step cmake --build build/native-clang
+standard="${1:-17}"
+clang_build=build/native-clang
+[ "${standard}" = 17 ] || clang_build="build/native-clang-cxx${standard}"
+step cmake --preset default -B "${clang_build}" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_STANDARD="${standard}" -DVARNEK_WARNINGS_AS_ERRORS=ON
+step cmake --build "${clang_build}"
+if [ "${standard}" != 17 ]; then
+  step ctest --test-dir "${clang_build}" -j2 --output-on-failure --no-tests=error \
+    --output-junit "$(pwd)/${clang_build}/test-results.xml"
+fi
 exit "${status}"

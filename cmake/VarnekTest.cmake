@@ -2,12 +2,21 @@
 #
 # The test drivers are Python programs run on the build machine. A test that
 # cannot run here is still registered, and ctest reports it as skipped with
-# its reason ("skipped: REASON" as its output, exit status 77), never as passed
-# or failed: a test of one platform on the other, and a test that runs
-# programs of the build on a host that cannot run them (VARNEK_CANNOT_RUN).
+# its reason, never as passed or failed: a test of one platform on the other,
+# and a test that runs programs of the build on a host that cannot run them
+# (VARNEK_CANNOT_RUN). How a test says it was skipped (its exit status, and
+# "skipped: REASON" as its output) is tests/harness.py's: its skip() does it,
+# and the exit status is read from there.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # Python runs on the build machine: no cross-compiling emulator in front of it.
 set_property(TARGET Python3::Interpreter PROPERTY CROSSCOMPILING_EMULATOR "")
+
+set(VARNEK_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness.py)
+file(STRINGS ${VARNEK_HARNESS} skipped_line REGEX "^SKIPPED = [0-9]+$")
+string(REGEX REPLACE "^SKIPPED = " "" VARNEK_SKIPPED "${skipped_line}")
+if(NOT VARNEK_SKIPPED MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "${VARNEK_HARNESS} has no line SKIPPED = N, the exit status of a skipped test")
+endif()
 
 if(WIN32)
   set(VARNEK_TEST_PLATFORM win32)
@@ -23,16 +32,14 @@ set(VARNEK_CANNOT_RUN "" CACHE INTERNAL "Why the programs of this build cannot r
 
 # varnek_skip_test(NAME REASON): NAME is reported as skipped, with REASON.
 function(varnek_skip_test name reason)
-  add_test(NAME ${name}
-           COMMAND Python3::Interpreter -c "import sys; print('skipped: ' + sys.argv[1]); sys.exit(77)"
-                   "${reason}")
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME ${name} COMMAND Python3::Interpreter ${VARNEK_HARNESS} skip "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${VARNEK_SKIPPED})
 endfunction()
 
 # varnek_add_test(NAME [ONLY posix|win32] [RUNS] COMMAND command...)
 # ONLY: the test makes sense on that platform only. RUNS: it runs programs of
 # this build. A test that finds at run time that it cannot run here (no
-# pseudo-terminal, no browser) prints "skipped: REASON" and exits with 77.
+# pseudo-terminal, no browser) says so by harness.skip(REASON).
 function(varnek_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "RUNS" "ONLY" "COMMAND")
   if(test_ONLY AND NOT test_ONLY STREQUAL VARNEK_TEST_PLATFORM)
@@ -43,7 +50,7 @@ function(varnek_add_test name)
     varnek_skip_test(${name} "nothing runs this cross build's programs on this host")
   else()
     add_test(NAME ${name} COMMAND ${test_COMMAND})
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${VARNEK_SKIPPED})
   endif()
 endfunction()
 

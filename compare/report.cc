@@ -43,8 +43,11 @@ Shape varnek1Shape() {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       for (int k = 0; k < 5; ++k, ++row) {
-        const std::string indices =
-            "[" + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + "]";
+        // Appended piece by piece, as GCC 12 at C++20 warns falsely (-Wrestrict)
+        // of "[" + std::string.
+        std::string indices = "[";
+        indices.append(std::to_string(i)).append(",").append(std::to_string(j)).append(",");
+        indices.append(std::to_string(k)).append("]");
         std::string labels = handleLabels[i];
         labels.append(", ").append(bufferLabels[j]).append(", ").append(sizeLabels[k]);
         shape.rows.push_back({indices, labels});
@@ -152,7 +155,9 @@ std::string cellOf(const LineForm &form, const std::vector<std::string_view> &va
     if (!cell.empty()) {
       cell += ' ';
     }
-    cell += isText ? "\"" + printable(value) + "\"" : printable(value);
+    if (isText) cell += '"';
+    cell += printable(value);
+    if (isText) cell += '"';
   }
   return cell;
 }

@@ -8,7 +8,8 @@ other-faults (POSIX), exceptions, abort and unwinding (Windows)"""
 import signal
 import sys
 
-from harness import (Checker, check_death, check_exception_end, crlf, lost_after, run_double,
+from double_ends import check_death, check_exception_end
+from harness import (Checker, crlf, lost_after, run_double,
                      run_to_file, run_to_pipe, skip, split_command, status_text)
 from platform_facts import abort_end
 
@@ -168,23 +169,29 @@ def group_null_colour_space(checker, command):
 
 
 # Faults that no guard may catch end the run by their signal: report text still
-# in the buffer is lost, so the output holds only whole 512-byte writes.
-DEATHS = [
-    # where (call number or function)  script                   ends by
-    ("GetColorSpace",                   "GetColorSpace: fault",  signal.SIGSEGV),  # outside the guard
-    (0,                                 "0: other=raise-segv",   signal.SIGSEGV),
-    (13,                                "13: other=kill-segv",   signal.SIGSEGV),
-    (20,                                "20: other=raise-bus",   signal.SIGBUS),
-    (29,                                "29: other=ill",         signal.SIGILL),
-    (35,                                "35: other=fpe",         signal.SIGFPE),
-    (40,                                "40: other=abrt",        signal.SIGABRT),
-    (42,                                "42: other=int",         signal.SIGINT),
-    (44,                                "44: other=term",        signal.SIGTERM),
-    ("DeleteDC",                        "DeleteDC: fault",       signal.SIGSEGV),  # after the last case
-]
+# in the buffer is lost, so the output holds only whole 512-byte writes. POSIX
+# only (Windows' Python has no SIGBUS); Windows ends runs by EXCEPTIONS below.
+if sys.platform == "win32":
+    DEATHS: list = []
+else:
+    DEATHS = [
+        # where (call number or function)  script                   ends by
+        ("GetColorSpace",                   "GetColorSpace: fault",  signal.SIGSEGV),  # outside the guard
+        (0,                                 "0: other=raise-segv",   signal.SIGSEGV),
+        (13,                                "13: other=kill-segv",   signal.SIGSEGV),
+        (20,                                "20: other=raise-bus",   signal.SIGBUS),
+        (29,                                "29: other=ill",         signal.SIGILL),
+        (35,                                "35: other=fpe",         signal.SIGFPE),
+        (40,                                "40: other=abrt",        signal.SIGABRT),
+        (42,                                "42: other=int",         signal.SIGINT),
+        (44,                                "44: other=term",        signal.SIGTERM),
+        ("DeleteDC",                        "DeleteDC: fault",       signal.SIGSEGV),  # after the last case
+    ]
 
 
 def group_other_faults(checker, command):
+    if sys.platform == "win32":
+        skip("runs ended by signals: POSIX only (the exceptions group is Windows' own)")
     plain = f"ret:0, LastError:123456, log.lcsSize:{FILL}"
     whole = crlf(report_lines([plain] * len(CASES)))
     full_log = expected_log()

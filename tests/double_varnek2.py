@@ -9,7 +9,8 @@ import signal
 import struct
 import sys
 
-from harness import (Checker, check_death, check_exception_end, crlf, lost_after, run_double, skip,
+from double_ends import check_death, check_exception_end
+from harness import (Checker, crlf, lost_after, run_double, skip,
                      split_command, status_text)
 from platform_facts import abort_end
 

@@ -1,37 +1,47 @@
 """Runs a program the way the report tests need: standard output to a file or
 a pipe, stderr captured, and the first difference to an expected report shown
-readably."""
+readably. Also the one home of what a test tells ctest and CI: how it says it
+was skipped (SKIPPED, SKIPPED_SAYS; `harness.py skip REASON` from CMake) and
+the mark of Wine's own failure signature (WINE_SIGNATURE).
+
+Runs under Windows' Python too: what needs POSIX is behind sys.platform
+checks, and a test that needs it skips on Windows, saying why."""
 import os
 import re
 import signal
 import subprocess
 import sys
 import tempfile
+from typing import NoReturn
 
-from platform_facts import exception_status
-
-
-def _limit_core_files():
-    """Runs in the child before the program: runs that end by a signal must
-    leave no core file behind."""
-    import resource
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-_no_core_files = _limit_core_files if os.name == "posix" else None
+if sys.platform == "win32":
+    _no_core_files = None  # Windows writes no core files
+else:
+    def _no_core_files():
+        """Runs in the child before the program: runs that end by a signal must
+        leave no core file behind."""
+        import resource
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-SKIPPED = 77  # the exit status by which a test tells ctest it was skipped
+# How a test tells ctest it was skipped: this exit status (the tests'
+# SKIP_RETURN_CODE, which cmake/VarnekTest.cmake reads from this line), after
+# a line that begins with SKIPPED_SAYS and gives the reason, which CI's summary
+# shows (.ci/test_results.py).
+SKIPPED = 77
+SKIPPED_SAYS = "skipped: "
 
 
-def skip(reason):
+def skip(reason) -> NoReturn:
     """Ends a test that cannot run on this host: ctest reports it skipped, with the reason."""
-    print(f"skipped: {reason}")
+    print(f"{SKIPPED_SAYS}{reason}", flush=True)
     sys.exit(SKIPPED)
 
 
 def require_pty():
     """Skips the test where this host gives no pseudo-terminals."""
+    if sys.platform == "win32":
+        skip("Windows has no pseudo-terminals")
     import pty
     try:
         master, slave = pty.openpty()
@@ -72,13 +82,14 @@ def program_stderr(command, err):
     return b"".join(kept)
 
 
-WINE_SAID = []  # Wine's own lines, set aside from the programs' stderr in this test
+WINE_SAID: list = []  # Wine's own lines, set aside from the programs' stderr in this test
 
 # A failure with Wine's own signature: under load Wine now and then ends a
 # program at once, before it runs, with a non-zero status and nothing at all
-# on stdout or stderr. Each such end is marked in the test's output with this
-# word, so that CI can tell such a failure from the program's own (see
-# .ci/ctest-reruns.py); a real Windows never shows it.
+# on stdout or stderr. Each such end is marked in the test's output by a line
+# that begins with this word, so that CI can tell such a failure from the
+# program's own and run that test once more (.ci/preset.py, through
+# .ci/test_results.py); a real Windows never shows it.
 WINE_SIGNATURE = "wine-signature:"
 
 
@@ -203,6 +214,8 @@ def run_recorded(command, runner=run_to_file, script=""):
 def run_to_pty(command, env=None, cwd=None):
     """Runs command with stdout to a pseudo-terminal in raw mode, so the bytes
     read are the bytes written. Returns (status, stdout, stderr)."""
+    if sys.platform == "win32":
+        skip("Windows has no pseudo-terminals")
     import pty
     import tty
     master, slave = pty.openpty()
@@ -240,6 +253,8 @@ def run_to_no_reader(command, env=None, cwd=None):
 
 def run_to_full_disk(command, env=None, cwd=None):
     """Runs command with stdout to /dev/full: every write fails with ENOSPC."""
+    if sys.platform == "win32":
+        skip("Windows has no /dev/full")
     with open("/dev/full", "wb") as full:
         done = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                               env=env, cwd=cwd, preexec_fn=_no_core_files, check=False)
@@ -248,8 +263,11 @@ def run_to_full_disk(command, env=None, cwd=None):
 
 def run_stdout_closed(command, env=None, cwd=None):
     """Runs command with its standard output closed."""
+    if sys.platform == "win32":
+        skip("a program is started with its standard output closed on POSIX hosts only")
+
     def close_stdout():
-        _limit_core_files()
+        _no_core_files()
         os.close(1)
     done = subprocess.run(command, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                           env=env, cwd=cwd, preexec_fn=close_stdout, check=False)
@@ -284,41 +302,8 @@ def lost_after(report, printed):
     return report[:printed - printed % 512]
 
 
-def check_death(checker, command, script, ends_by, report, log):
-    """Runs a probe built against the double, to a file and to a pipe, with a
-    script that must end the run by the signal ends_by: nothing on stderr,
-    what arrives is the report as written so far, the log ends at the fault."""
-    for runner, place in ((run_to_file, "file"), (run_to_pipe, "pipe")):
-        status, out, err, actual_log = run_double(command, script, runner)
-        label = f"{script!r}, to a {place}"
-        checker.check(status == -ends_by,
-                      f"{label}: {status_text(status)}, expected {status_text(-ends_by)}")
-        checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
-        checker.same(out, report, f"{label}: report")
-        checker.lines(actual_log, log, f"{label}: the double's log")
-
-
-def check_exception_end(checker, command, script, code, printed, log, buffer_lost=True):
-    """The Windows counterpart of check_death: runs a probe built against the
-    double, to a file and to a pipe, with a script that must end the run by an
-    exception that no guard catches. The exit status is its code (Wine passes
-    on the low byte); the log ends at the fault; the program writes nothing
-    on stderr (Wine's account of the exception is the platform's). What
-    arrives is a beginning of the text printed before the fault; when
-    buffer_lost, the process ended as Windows ends it,
-    without writing out the C runtime's buffer, so the text still held there
-    is missing (Wine's runtime writes full buffers otherwise than Windows' does,
-    so how much arrives is its affair, but never all of it)."""
-    for runner, place in ((run_to_file, "file"), (run_to_pipe, "pipe")):
-        status, out, err, actual_log = run_double(command, script, runner)
-        label = f"{script!r}, to a {place}"
-        checker.check(status == exception_status(code),
-                      f"{label}: {status_text(status)}, expected the exception code {code:#x}")
-        checker.check(err == b"", f"{label}: stderr holds {err[:200]!r}")
-        checker.check(printed.startswith(out),
-                      f"{label}: the report is not a beginning of the text printed before the fault: "
-                      f"{first_difference(out, printed[:len(out)])}")
-        if buffer_lost and len(printed) % 512 != 0:
-            checker.check(len(out) < len(printed),
-                          f"{label}: all {len(printed)} bytes printed arrived: the buffer was written out")
-        checker.lines(actual_log, log, f"{label}: the double's log")
+if __name__ == "__main__":
+    # harness.py skip REASON: a test that cannot run on this host at all (cmake/VarnekTest.cmake).
+    if len(sys.argv) != 3 or sys.argv[1] != "skip":
+        sys.exit("usage: harness.py skip REASON")
+    skip(sys.argv[2])

@@ -10,6 +10,7 @@ Two things decide it:
   (unless that Windows is Wine: its ntdll says so), and a driver on any
   other system runs them through the build's emulator, which is Wine."""
 import os
+import sys
 
 RUNTIMES = ("msvcrt", "ucrt", "ucrt-debug")
 FAST_FAIL = 0xC0000409  # STATUS_STACK_BUFFER_OVERRUN, the status of a fast fail
@@ -24,7 +25,7 @@ def c_runtime():
 
 
 def runs_under_wine():
-    if os.name != "nt":
+    if sys.platform != "win32":
         return True
     import ctypes
     return hasattr(ctypes.WinDLL("ntdll"), "wine_get_version")

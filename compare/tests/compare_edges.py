@@ -8,14 +8,13 @@ usage: compare_edges.py --expected DIR --fixtures DIR -- [emulator...] varnek-co
 import html.parser
 import os
 import re
-import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
-from compare_reports import environment_without_columns, test_arguments, parse_text, read
+from compare_reports import as_printed, environment_without_columns, test_arguments, parse_text, read
 from harness import Checker, run_to_file
 
 options, command = test_arguments()
@@ -283,17 +282,24 @@ def check_folders(root):
     # A link to a folder is not followed: its report would come twice, a loop forever.
     folder = fresh(root, "links")
     write(folder, [("a/A_varnek1.txt", STANDIN1), ("b/B_varnek1.txt", STANDIN1)])
-    os.symlink("a", os.path.join(folder, "c"))
-    os.symlink(".", os.path.join(folder, "b", "loop"))
+    try:
+        os.symlink("a", os.path.join(folder, "c"), target_is_directory=True)
+        os.symlink(".", os.path.join(folder, "b", "loop"), target_is_directory=True)
+        unlinkable = None
+    except OSError as error:  # Windows: making links takes a privilege, or developer mode
+        unlinkable = error
     got, out, err = run([folder])
     tables = parse_text(out)
     columns = tables and columns_of(tables[0])
-    if emulator:
+    if unlinkable:
+        print(f"note: links to folders are not checked: this host lets us make none ({unlinkable})")
+    elif emulator:
         print("note: links to folders are not checked under an emulator, which may show them "
               "as folders")
     else:
-        expected = [f"varnek-compare: skipped {folder}/b/loop: not a file (a link to a folder, or a device)",
-                    f"varnek-compare: skipped {folder}/c: not a file (a link to a folder, or a device)"]
+        shown = as_printed(folder)
+        expected = [f"varnek-compare: skipped {shown}/b/loop: not a file (a link to a folder, or a device)",
+                    f"varnek-compare: skipped {shown}/c: not a file (a link to a folder, or a device)"]
         checker.check(got == 0 and columns == [["A_varnek1", "B_varnek1"]]
                       and skipped_lines(err) == expected,
                       f"links to folders: status {got}, columns {columns}, stderr {err[:400]!r}")
@@ -326,7 +332,7 @@ def check_folders(root):
         write(folder, files)
         got, out, err = run([folder])
         shown = {probe: columns_of(table) for probe, table in tables_by_probe(out).items()}
-        skips = [line.replace(f"varnek-compare: skipped {folder}/", "") for line in skipped_lines(err)]
+        skips = [line.replace(f"varnek-compare: skipped {as_printed(folder)}/", "") for line in skipped_lines(err)]
         checker.check(got == status and shown == expected and skips == skipped,
                       f"{what}: status {got}, expected {status}; tables {shown}, expected {expected}; "
                       f"stderr {err[:300]!r}")
@@ -526,10 +532,15 @@ def check_failures(root):
     if emulator:
         print("note: a page cut short by the file size limit is checked natively only")
         return
+    if sys.platform == "win32":
+        print("note: a page cut short by a file size limit is checked on POSIX hosts only: "
+              "Windows has no such limit (RLIMIT_FSIZE)")
+        return
     paths = write(fresh(root, "size-limit"), [("a.txt", STANDIN1), ("b.txt", STANDIN1)])
     page = os.path.join(root, "size-limit", "page.html")
 
     def limited():
+        import resource
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write past the limit fails with EFBIG
         resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
 

@@ -13,9 +13,9 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (environment_without_columns, test_arguments, FLEET_CUT_SHORT,
-                             GUARDED_ROWS, about_file, fleet_columns, keys, label, load_result,
-                             make_fleet, parse_text, read)
+from compare_reports import (as_printed, environment_without_columns, test_arguments,
+                             FLEET_CUT_SHORT, GUARDED_ROWS, about_file, fleet_columns, keys, label,
+                             load_result, make_fleet, parse_text, read)
 from harness import Checker, run_to_file
 
 options, command = test_arguments()
@@ -36,12 +36,6 @@ checker = Checker("varnek-compare on folders")
 def run(arguments, columns=None):
     env = dict(ENVIRONMENT, **({"COLUMNS": str(columns)} if columns else {}))
     return run_to_file(command + arguments, env=env)
-
-
-def as_printed(path):
-    """A path as varnek-compare prints it: with / between folders on every
-    system, Windows too, where the test's own paths hold \\."""
-    return path.replace(os.sep, "/")
 
 
 def check_fleet(root, machines):

@@ -9,7 +9,7 @@ fleet of 30,000 reports (many_reports.py): the page by case, a few megabytes
 at most, whose every answer that is not a row's most common lists its
 reports folded in <details>, and which Chromium opens in a few seconds: at
 most PAGE_TIME_RATIO times as long as the small page, measured in the same
-run. Exits 77 (skipped) when Chromium is not installed.
+run. Skipped (harness.skip) when Chromium is not installed.
 
 usage: compare_html.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
 import html.parser
@@ -25,10 +25,9 @@ import time
 
 from compare_reports import (test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, CASE_KEYS,
                              fleet_columns, keys, make_fleet, read)
-from harness import Checker, run_to_file
+from harness import Checker, run_to_file, skip
 import many_reports
 
-SKIPPED = 77
 NARROW = 500  # pixels: narrower windows are not made headless
 FLEET_REPORTS = 30000
 PAGE_SIZE_LIMIT = 4 * 1024 * 1024
@@ -38,8 +37,7 @@ options, command = test_arguments()
 
 chromium = shutil.which("chromium") or shutil.which("chromium-browser")
 if chromium is None:
-    print("skipped: chromium is not installed")
-    sys.exit(SKIPPED)
+    skip("chromium is not installed")
 
 
 class Page(html.parser.HTMLParser):

@@ -304,3 +304,9 @@ def parse_cases(out):
         else:
             raise ValueError(f"not a line of the view by case: {line!r}")
     return tables
+
+
+def as_printed(path):
+    """A path as varnek-compare prints it: with / between folders on every
+    system, Windows too, where the test's own paths hold \\."""
+    return path.replace(os.sep, "/")

@@ -96,9 +96,11 @@ std::string addressText(const void *pointer, std::size_t size = 1) {
   const std::uintptr_t value = valueOf(pointer);
   if (!isReal(value)) return decimal(static_cast<long long>(value));
   const int index = regionOf(value, size);
-  std::string text = "@" + decimal(index);
+  // Appended piece by piece, as GCC 12 at C++20 warns falsely (-Wrestrict) of "@" + std::string.
+  std::string text = "@";
+  text += decimal(index);
   const std::uintptr_t offset = value - regions[static_cast<std::size_t>(index)].start;
-  if (offset != 0) text += "+" + decimal(static_cast<long long>(offset));
+  if (offset != 0) text.append("+").append(decimal(static_cast<long long>(offset)));
   return text;
 }
 
@@ -150,7 +152,7 @@ Result finish(const CallActions &actions, Result result) {
   if (actions.unwoundFault) fault_in_frame_with_termination_handler(accessViolation, markUnwound);
   if (!actions.otherFault.empty()) {
     raise_other_fault(actions.otherFault.c_str());
-    logLine("unknown fault kind " + actions.otherFault);
+    logLine("returned from fault kind " + actions.otherFault + " (unknown here, or continued)");
   }
   return result;
 }

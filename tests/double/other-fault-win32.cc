@@ -22,6 +22,9 @@ void raise_other_fault(const char *kind) {
       {"bounds", EXCEPTION_ARRAY_BOUNDS_EXCEEDED},
       {"fp-stack", EXCEPTION_FLT_STACK_CHECK},
       {"handle", EXCEPTION_INVALID_HANDLE},
+      // The 32-bit loader's breakpoint under WoW64 (STATUS_WX86_BREAKPOINT),
+      // which a debugger lets through once.
+      {"wx86-breakpoint", 0x4000001F},
   };
   if (std::strcmp(kind, "abrt") == 0) std::abort();
   for (const auto &entry : kinds) {

@@ -2,7 +2,7 @@
 on the same answers, and checks that their reports are byte for byte the same:
 the probes on Wine's GDI, and the probes built against the double on scripts
 that take them down every path (faults caught, handled below, names,
-comparisons). Skipped (status 77) when the other build is not there.
+comparisons). Skipped (harness.skip) when the other build is not there.
 
 usage: check_same_reports.py THIS_BUILD_DIR OTHER_BUILD_DIR -- WINE_RUN
 WINE_RUN runs this build's programs, OTHER_BUILD_DIR/wine/run the other's."""
@@ -10,7 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from harness import Checker, first_difference, run_double, split_command  # noqa: E402
+from harness import Checker, first_difference, run_double, skip, split_command  # noqa: E402
 
 RUNS = [
     # program          the double's script ("" for the probes on Wine's GDI)
@@ -29,8 +29,7 @@ RUNS = [
 other_run = os.path.join(other, "wine", "run")
 missing = [program for program, _ in RUNS if not os.path.exists(os.path.join(other, "bin", program))]
 if not os.path.exists(other_run) or missing:
-    print(f"skipped: the build in {other} is not there to compare with (build its preset first)")
-    sys.exit(77)
+    skip(f"the build in {other} is not there to compare with (build its preset first)")
 
 checker = Checker("same reports")
 for program, script in RUNS:

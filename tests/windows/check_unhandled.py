@@ -1,7 +1,9 @@
 """A program run in the frame in which MinGW builds run main
 (tests/windows/unhandled.cc): its own exit status comes through, and an
 exception that a top-level filter answers with "continue execution" lets the
-run go on to its end.
+run go on to its end, the frame taking that answer itself: the filter is
+asked once (a frame that passed the exception on instead would have the
+system's last handler ask it again, and the run would still go on).
 
 usage: check_unhandled.py -- [emulator...] windows-unhandled"""
 import os
@@ -15,7 +17,7 @@ RUNS = [
     (["status", "0"],    0,           b""),
     (["status", "7"],    7,           b""),
     (["status", "42"],   42,          b""),
-    (["continue", "5"],  5,           b"raising\ncontinued\n"),
+    (["continue", "5"],  5,           b"raising\ncontinued; the filter was asked 1 time(s)\n"),
 ]
 
 _, command = split_command(sys.argv[1:])

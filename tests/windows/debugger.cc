@@ -7,10 +7,15 @@
 //
 // usage: debugger PROGRAM [ARGUMENTS...]
 // The debuggee inherits the standard handles and the environment. When
-// VARNEK_DEBUGGER_LOG names a file, one line goes there for each exception the
-// debuggee raised ("first chance C0000005", "second chance C000008C") and one
-// for its end ("exit 00000000"). The debugger exits with the debuggee's exit
-// status; 125 when it cannot start it, 124 when it loses it.
+// VARNEK_DEBUGGER_LOG names a file, one line goes there for each breakpoint
+// taken as the loader's ("loader breakpoint 80000003"), for each exception the
+// debuggee raised ("first chance C0000005", "second chance C000008C") and for
+// its end ("exit 00000000"). The loader's breakpoints, which a debugger
+// answers itself: the system's as the debuggee starts and, for a 32-bit
+// program under WoW64, the 32-bit loader's (STATUS_WX86_BREAKPOINT), each
+// once; any other breakpoint is the debuggee's, passed on like every other
+// exception. The debugger exits with the debuggee's exit status; 125 when it
+// cannot start it, 124 when it loses it.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -18,6 +23,9 @@
 #include <stdlib.h>
 
 namespace {
+
+// The 32-bit loader's breakpoint under WoW64 (an NTSTATUS that windows.h leaves out).
+constexpr DWORD kWx86Breakpoint = 0x4000001F;
 
 // What follows the debugger's own name on its command line, as the C runtime
 // splits off the program name: up to the closing quote, or to white space.
@@ -81,6 +89,7 @@ int main() {
   }
   FILE *log = openLog();
   bool loaderBreakpointSeen = false;
+  bool wx86BreakpointSeen = false;
   for (;;) {
     DEBUG_EVENT event{};
     if (WaitForDebugEvent(&event, INFINITE) == 0) return 124;
@@ -95,9 +104,10 @@ int main() {
       case EXCEPTION_DEBUG_EVENT: {
         const EXCEPTION_DEBUG_INFO &exception = event.u.Exception;
         const DWORD code = exception.ExceptionRecord.ExceptionCode;
-        // The system's breakpoint as the debuggee starts is the debugger's own.
-        if (code == EXCEPTION_BREAKPOINT && !loaderBreakpointSeen) {
-          loaderBreakpointSeen = true;
+        bool &seen = code == kWx86Breakpoint ? wx86BreakpointSeen : loaderBreakpointSeen;
+        if ((code == EXCEPTION_BREAKPOINT || code == kWx86Breakpoint) && !seen) {
+          seen = true;
+          logLine(log, "loader breakpoint", code);
           break;
         }
         logLine(log, exception.dwFirstChance != 0 ? "first chance" : "second chance", code);

@@ -6,7 +6,10 @@
 //
 // unhandled status N: returns N.
 // unhandled continue N: sets a top-level filter that continues, raises an
-//   exception with a code of its own, prints "continued" and returns N.
+//   exception with a code of its own, prints "continued" and how many times
+//   the filter was asked, and returns N. The frame must take the filter's
+//   answer itself: asked once. A frame that passed the exception on would
+//   leave it to the system's last handler, which asks the filter again.
 #include "platform.h"
 
 #include <stdio.h>
@@ -15,7 +18,10 @@
 
 namespace {
 
+volatile long filterCalls = 0;
+
 LONG WINAPI continueExecution(EXCEPTION_POINTERS * /*exception*/) {
+  filterCalls = filterCalls + 1;
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -32,7 +38,7 @@ int main(int argc, char **argv) {
     printf("raising\n");
     (void)fflush(stdout);
     RaiseException(0xE0564E4B, 0, 0, nullptr);
-    printf("continued\n");
+    printf("continued; the filter was asked %ld time(s)\n", static_cast<long>(filterCalls));
     (void)fflush(stdout);
   }
   return static_cast<int>(status);

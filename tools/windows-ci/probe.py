@@ -16,12 +16,23 @@ which is a finding, not a failure. (Under Wine an exception's status is only
 the code's low byte, which cannot be told from an exit status.)
 
 usage: probe.py [--wine ARCH=RUNNER]... [--skip ARCH=REASON]... [--results FILE]
-                [--summary FILE] [--timeout SECONDS] REPORTS ZIP|FOLDER...
+                [--summary FILE] [--timeout SECONDS] [--expect PRESET=IMAGE]...
+                [--turned-off IMAGE=REASON]... REPORTS ZIP|FOLDER...
 ARCH is x86_64, x86 or arm64, as in the ZIPs' names. A FOLDER gives every ZIP
 in it and its subfolders. A ZIP's collect.cmd that has not finished after
 --timeout seconds (600) is ended, with every program it started, and fails.
 --results writes what happened to each ZIP as JSON; --summary appends it as a
 Markdown table (by default to $GITHUB_STEP_SUMMARY).
+
+--expect names each build the run was to make, and the image its leg runs
+on. The builds that brought no ZIP are listed, each with why, from the
+outcome that its leg left beside its ZIP (build.py's outcome-PRESET.json, in
+the FOLDERs given): its build failed (and at which step), or, where its leg
+left no word at all, it did not run: its image was turned off by the
+repository (--turned-off, with the reason), or may not be offered to it, or
+the leg was cancelled. A build whose tests failed is named too: its reports
+are here all the same. Missing builds do not fail this script: their own legs
+failed, or were meant not to run.
 Exit status: 0 every ZIP ran or was skipped, 1 a run failed, 2 bad use."""
 import argparse
 import glob
@@ -97,16 +108,14 @@ def run_limited(command, timeout, work):
     for the pipes to close)."""
     paths = os.path.join(work, "collect.out"), os.path.join(work, "collect.err")
     with open(paths[0], "wb") as out, open(paths[1], "wb") as err:
-        if os.name == "nt":
-            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        else:
-            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                       start_new_session=True)
+        # A session of its own elsewhere, so that its whole group can be ended.
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   start_new_session=sys.platform != "win32")
         try:
             status = process.wait(timeout)
         except subprocess.TimeoutExpired:
             status = None
-            if os.name == "nt":
+            if sys.platform == "win32":
                 subprocess.run(["taskkill", "/F", "/T", "/PID", str(process.pid)], capture_output=True,
                                check=False)
             else:
@@ -124,9 +133,50 @@ def find_zips(paths):
     for path in paths:
         if os.path.isdir(path):
             zips += sorted(glob.glob(os.path.join(path, "**", "*.zip"), recursive=True))
-        else:
+        elif os.path.exists(path):
             zips.append(path)
+        else:
+            print(f"probe: {path} is not there: no ZIP from it")
     return zips
+
+
+def build_outcomes(paths):
+    """{preset: the outcome its leg left} from the outcome-PRESET.json files in the folders given."""
+    outcomes = {}
+    for path in filter(os.path.isdir, paths):
+        for found in sorted(glob.glob(os.path.join(path, "**", "outcome-*.json"), recursive=True)):
+            try:
+                with open(found, encoding="utf-8") as f:
+                    outcome = json.load(f)
+                outcomes[outcome["preset"]] = outcome
+            except (OSError, ValueError, KeyError, TypeError) as error:
+                print(f"probe: {found} cannot be read: {error}")
+    return outcomes
+
+
+def expected_builds(expected, turned_off, outcomes, zips):
+    """For each build expected ({preset: image}): (preset, image, came, what
+    came or why nothing did)."""
+    received = {os.path.basename(path) for path in zips}
+    rows = []
+    for preset, image in expected.items():
+        outcome = outcomes.get(preset)
+        failed = [step for step, result in (outcome or {}).get("steps", {}).items() if result == "failed"]
+        if outcome and outcome.get("zip") in received:
+            rows.append((preset, image, True, f"`{outcome['zip']}`" + (
+                f"; its steps failed: {', '.join(failed)}: its reports are here all the same" if failed else "")))
+        elif outcome and outcome.get("zip"):
+            rows.append((preset, image, False, f"its leg made `{outcome['zip']}`, which did not come here: "
+                         "its upload failed, or it expired"))
+        elif outcome:
+            why = f"its build failed ({', '.join(failed)})" if failed else "its build made no ZIP"
+            rows.append((preset, image, False, f"no ZIP: {why}" + (f": {outcome['why']}" if outcome.get("why") else "")))
+        elif image in turned_off:
+            rows.append((preset, image, False, f"not run: {image} is turned off ({turned_off[image]})"))
+        else:
+            rows.append((preset, image, False, f"no ZIP and no word from its leg: it did not run, or was cancelled "
+                         f"before it built; its image {image} may not be offered to this repository"))
+    return rows
 
 
 def exit_statuses(about):
@@ -225,22 +275,37 @@ def probe_zip(path, reports, runners, skips, timeout, work):
     return result
 
 
-def option_pairs(parser, values, what):
+def option_pairs(parser, values, what, keys=MACHINES):
     pairs = {}
     for value in values:
-        arch, _, text = value.partition("=")
-        if arch not in MACHINES or not text:
-            parser.error(f"{what} {value!r}: expected ARCH=..., ARCH one of {', '.join(MACHINES)}")
-        pairs[arch] = text
+        key, _, text = value.partition("=")
+        if (keys is not None and key not in keys) or not key or not text:
+            parser.error(f"{what} {value!r}: expected KEY=..." + (f", KEY one of {', '.join(keys)}" if keys else ""))
+        pairs[key] = text
     return pairs
 
 
-def write_summary(path, results, where):
+def cell(text):
+    """Text as a cell of a Markdown table."""
+    return text.replace("|", "\\|")
+
+
+def write_summary(path, results, where, builds, turned_off):
     rows = [f"| `{os.path.basename(r['zip'])}` | {r['outcome']} | "
-            + "; ".join(filter(None, [r["reason"]] + r["notes"])).replace("|", "\\|") + " |" for r in results]
+            + cell("; ".join(filter(None, [r["reason"]] + r["notes"]))) + " |" for r in results]
     with open(path, "a", encoding="utf-8") as f:
-        f.write(f"### The probes on {where}\n\n| ZIP | outcome | why, or what to note |\n|---|---|---|\n"
-                + "\n".join(rows) + "\n\n")
+        f.write(f"### The probes on {where}\n\n")
+        for image, reason in turned_off.items():
+            f.write(f"**Not run on {image}**: {reason}.\n\n")
+        if builds:
+            missing = [preset for preset, _, came, _ in builds if not came]
+            f.write(f"{len(builds) - len(missing)} of the {len(builds)} builds expected brought their ZIP"
+                    + (f"; not here: {', '.join(missing)}" if missing else "") + ".\n\n"
+                    "| build | its leg ran on | what came |\n|---|---|---|\n"
+                    + "".join(f"| {preset} | {image} | {cell(text)} |\n" for preset, image, _, text in builds)
+                    + "\n")
+        if rows:
+            f.write("| ZIP | outcome | why, or what to note |\n|---|---|---|\n" + "\n".join(rows) + "\n\n")
 
 
 def main():
@@ -250,12 +315,16 @@ def main():
     parser.add_argument("--results")
     parser.add_argument("--summary", default=os.environ.get("GITHUB_STEP_SUMMARY"))
     parser.add_argument("--timeout", type=int, default=600)
+    parser.add_argument("--expect", action="append", default=[], metavar="PRESET=IMAGE")
+    parser.add_argument("--turned-off", action="append", default=[], metavar="IMAGE=REASON")
     parser.add_argument("reports")
     parser.add_argument("zips", nargs="+")
     options = parser.parse_args()
     wine, skips = option_pairs(parser, options.wine, "--wine"), option_pairs(parser, options.skip, "--skip")
+    expected = option_pairs(parser, options.expect, "--expect", keys=None)
+    turned_off = option_pairs(parser, options.turned_off, "--turned-off", keys=None)
 
-    if os.name == "nt":
+    if sys.platform == "win32":
         if wine:
             parser.error("--wine is for hosts other than Windows")
         runnable, native = windows_runnable()
@@ -270,8 +339,11 @@ def main():
             skips.setdefault(arch, f"no Wine runner given for {arch} programs")
 
     zips = find_zips(options.zips)
-    if not zips:
+    if not zips and not expected:
         parser.error(f"no ZIP found in {', '.join(options.zips)}")
+    builds = expected_builds(expected, turned_off, build_outcomes(options.zips), zips)
+    for preset, image, came, text in builds:
+        print(f"probe: expected {preset} (on {image}): {text.replace('`', '')}")
     os.makedirs(options.reports, exist_ok=True)
     print(f"probe: the ZIPs on {where}, reports into {options.reports}")
     results = []
@@ -290,8 +362,10 @@ def main():
         with open(options.results, "w", encoding="utf-8") as f:
             json.dump(results, f, indent=1)
     if options.summary:
-        write_summary(options.summary, results, where)
-    sys.exit(1 if count["failed"] else 0)
+        write_summary(options.summary, results, where, builds, turned_off)
+    if not zips:
+        print("probe: no ZIP came to run", file=sys.stderr)
+    sys.exit(1 if count["failed"] or not zips else 0)
 
 
 main()

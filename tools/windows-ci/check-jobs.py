@@ -7,6 +7,14 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
   here was skipped with that build's reason, and left nothing.
 - compare: it compared them, the page is one self-contained HTML file that
   names each build that ran, and the summary holds each probe's text table.
+- build: the build legs' script (build.py, with .ci/preset.py as it is) on
+  a small project of the same shape, one of whose tests fails: it packs the
+  ZIP all the same, records the outcome the probe job reads, and exits
+  non-zero; a build that fails leaves no ZIP and stops the presets after it.
+- probe's account of the builds it expected: the one whose ZIP came (its
+  tests failed, and it says so), one whose build failed, one whose leg left
+  no word, one on an image the repository turned off; and with no ZIP at
+  all, the same account and a failure.
 - Doctored copies of a ZIP: a program that answers otherwise is a difference,
   never a failure, and compare says so; a program that does not run, or that
   ends with a status other than 0, fails the probe job, and so does a
@@ -17,7 +25,7 @@ Wine on the ZIPs that the cross builds made, and what they leave checked:
 Every result also goes, as a test, to OUT/test-results.xml, in the form ctest
 writes, so that the summary at the end of .ci/run counts it.
 
-usage: check-windows-ci.py BUILD_ROOT OUT"""
+usage: check-jobs.py BUILD_ROOT OUT"""
 import glob
 import json
 import os
@@ -28,11 +36,10 @@ import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_results import cache_value  # noqa: E402
-
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-SCRIPTS = os.path.join(ROOT, "tools", "windows-ci")
+SCRIPTS = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(SCRIPTS, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, ".ci"))
+from test_results import FAILED, PASSED, cache_value, skip_output  # noqa: E402
 PROBES = ("varnek1", "varnek2", "varnek2w")
 ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>(?P<arch>[^-]+)-.+)\.zip$")
 TABLE_TITLES = ("varnek1: 45 cases", "varnek2: 25 lines", "varnek2w: 25 lines")
@@ -90,9 +97,9 @@ class Results:
         suite = ElementTree.Element("testsuite", name="windows-ci", tests=str(len(self.cases)))
         for name, status, detail in self.cases:
             case = ElementTree.SubElement(suite, "testcase", name=name, classname="windows-ci",
-                                          status={"passed": "run", "failed": "fail"}.get(status, "notrun"))
+                                          status={"passed": PASSED, "failed": FAILED}.get(status, "notrun"))
             ElementTree.SubElement(case, "system-out").text = (
-                f"skipped: {detail}" if status == "skipped" else detail)
+                skip_output(detail) if status == "skipped" else detail)
         ElementTree.ElementTree(suite).write(path, encoding="utf-8", xml_declaration=True)
 
     def failed(self):
@@ -225,6 +232,56 @@ def doctored_zip(original, folder, renamed, replacements):
             copy.writestr(item, data)
     return path
 
+# The builds probe.py is told to expect, what their legs left, and the line
+# its summary must give each. An ARM64 ZIP is skipped here: no Wine runs it.
+EXPECTED_BUILDS = [
+    # preset       its image        the outcome its leg left                           the summary's row
+    ("msvc-arm64", "windows-11-arm", {"configure": "passed", "build": "passed", "test": "failed", "package": "passed"},
+     "| msvc-arm64 | windows-11-arm | `varnek-1.0.0-windows-arm64-msvc.zip`; its steps failed: test: "
+     "its reports are here all the same |"),
+    ("msvc", "windows-2022", {"configure": "passed", "build": "failed", "test": "not run", "package": "not run"},
+     "| msvc | windows-2022 | no ZIP: its build failed (build) |"),
+    ("mingw-clang", "ubuntu-24.04", None,
+     "| mingw-clang | ubuntu-24.04 | no ZIP and no word from its leg: it did not run, or was cancelled before it "
+     "built; its image ubuntu-24.04 may not be offered to this repository |"),
+    ("msvc-x86", "windows-2025", None,
+     "| msvc-x86 | windows-2025 | not run: windows-2025 is turned off (turned off for this check) |"),
+]
+
+
+def check_expected_builds(results, out, original):
+    """probe.py's account of the builds expected, with one ZIP and without any."""
+    for case, with_zip in (("one-came", True), ("none-came", False)):
+        folder = os.path.join(out, "expected", case)
+        builds = os.path.join(folder, "builds")
+        os.makedirs(builds)
+        if with_zip:
+            doctored_zip(original, os.path.join(builds, "package"), "varnek-1.0.0-windows-arm64-msvc.zip", {})
+        for preset, _, steps, _ in EXPECTED_BUILDS:
+            if steps is not None:
+                made = steps["package"] == "passed"
+                with open(os.path.join(builds, f"outcome-{preset}.json"), "w", encoding="utf-8") as f:
+                    json.dump({"preset": preset, "steps": steps,
+                               "zip": "varnek-1.0.0-windows-arm64-msvc.zip" if made else None}, f)
+        options = [f"--expect={preset}={image}" for preset, image, _, _ in EXPECTED_BUILDS]
+        options += ["--turned-off=windows-2025=turned off for this check"]
+        status, _ = run(probe_command(os.path.join(folder, "probe"), {}, {}, os.path.join(folder, "reports"),
+                                      [builds], options))
+        with open(os.path.join(folder, "summary.md"), encoding="utf-8") as f:
+            summary = f.read().splitlines()
+        wanted = [row if with_zip or "`" not in row else
+                  "| msvc-arm64 | windows-11-arm | its leg made `varnek-1.0.0-windows-arm64-msvc.zip`, which did not "
+                  "come here: its upload failed, or it expired |" for _, _, _, row in EXPECTED_BUILDS]
+        wanted += ["**Not run on windows-2025**: turned off for this check.",
+                   f"{1 if with_zip else 0} of the 4 builds expected brought their ZIP; not here: "
+                   + ("" if with_zip else "msvc-arm64, ") + "msvc, mingw-clang, msvc-x86."]
+        problems = [f"the summary lacks {line!r}" for line in wanted if line not in summary]
+        if status != (0 if with_zip else 1):
+            problems.append(f"probe.py ended with {status}, expected {0 if with_zip else 1}")
+        if problems:
+            problems.append("the summary: " + " / ".join(summary))
+        results.add(f"probe.expected-builds.{case}", problems)
+
 
 def check_doctored(results, out, build, original, runners, reports, compare):
     """The probe job's verdicts on copies of an x86-64 ZIP with programs
@@ -263,15 +320,104 @@ def check_doctored(results, out, build, original, runners, reports, compare):
                           "--summary", summary, both, "--"] + compare, rows_shown=False)
     check_compare(results, "doctored.compare-differs", status, output, page, summary, [tag], differ=True)
 
+# A project of the build legs' shape (presets that configure, build, test
+# into test-results.xml and pack a ZIP into build/PRESET/package), made in
+# seconds: DEMO_FAIL adds a test that fails, DEMO_BREAK a build step that does.
+DEMO_FILES = {
+    "CMakeLists.txt": """cmake_minimum_required(VERSION 3.25)
+project(demo VERSION 1.0.0 LANGUAGES NONE)
+enable_testing()
+add_test(NAME passes COMMAND ${CMAKE_COMMAND} -E true)
+if(DEMO_FAIL)
+  add_test(NAME fails COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+if(DEMO_BREAK)
+  add_custom_target(breaks ALL COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+install(FILES CMakeLists.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME demo-${PROJECT_NAME}-${DEMO_NAME})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
+""",
+}
+DEMO_PRESETS = {"demo-passes": {}, "demo-fails": {"DEMO_FAIL": "ON"}, "demo-breaks": {"DEMO_BREAK": "ON"}}
+# Each case: the presets given, build.py's exit status, then for each preset
+# the steps' outcomes (None: no outcome file) and whether its ZIP is there.
+BUILD_CASES = [
+    ("every test passes", ["demo-passes"], 0,
+     {"demo-passes": ({"configure": "passed", "build": "passed", "test": "passed", "package": "passed"}, True)}),
+    ("a test fails: the ZIP all the same, and a failure", ["demo-fails"], 1,
+     {"demo-fails": ({"configure": "passed", "build": "passed", "test": "failed", "package": "passed"}, True)}),
+    ("a test of the first preset fails: the next still built and packed", ["demo-fails", "demo-passes"], 1,
+     {"demo-fails": ({"configure": "passed", "build": "passed", "test": "failed", "package": "passed"}, True),
+      "demo-passes": ({"configure": "passed", "build": "passed", "test": "passed", "package": "passed"}, True)}),
+    ("the build fails: no ZIP, and the presets after it not built", ["demo-breaks", "demo-passes"], 1,
+     {"demo-breaks": ({"configure": "passed", "build": "failed", "test": "not run", "package": "not run"}, False),
+      "demo-passes": (None, False)}),
+]
+
+
+def demo_project(folder):
+    """The project, with the build legs' own scripts copied in as they are."""
+    for script in ("tools/windows-ci/build.py", ".ci/preset.py", ".ci/test_results.py", "tests/harness.py"):
+        os.makedirs(os.path.join(folder, os.path.dirname(script)), exist_ok=True)
+        shutil.copy(os.path.join(ROOT, script), os.path.join(folder, script))
+    for name, text in DEMO_FILES.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    presets = {"version": 6, "configurePresets": [], "buildPresets": [], "testPresets": [], "packagePresets": [],
+               "workflowPresets": []}
+    for name, variables in DEMO_PRESETS.items():
+        presets["configurePresets"].append({"name": name, "generator": "Ninja",
+                                            "binaryDir": "${sourceDir}/build/${presetName}",
+                                            "cacheVariables": {"DEMO_NAME": name, **variables}})
+        presets["buildPresets"].append({"name": name, "configurePreset": name})
+        presets["testPresets"].append({"name": name, "configurePreset": name,
+                                       "output": {"outputJUnitFile": "test-results.xml"}})
+        presets["packagePresets"].append({"name": name, "configurePreset": name, "generators": ["ZIP"]})
+        presets["workflowPresets"].append({"name": name, "steps": [
+            {"type": kind, "name": name} for kind in ("configure", "build", "test", "package")]})
+    with open(os.path.join(folder, "CMakePresets.json"), "w", encoding="utf-8") as f:
+        json.dump(presets, f, indent=1)
+
+
+def check_build_script(results, out):
+    """build.py on the small project, case by case, each in a fresh copy."""
+    for what, presets, status, expected in BUILD_CASES:
+        folder = os.path.abspath(os.path.join(out, "build-script", presets[0] + "-" + str(len(presets))))
+        demo_project(folder)
+        env = {name: value for name, value in os.environ.items() if name != "GITHUB_ACTIONS"}
+        done = subprocess.run([sys.executable, os.path.join(folder, "tools", "windows-ci", "build.py")] + presets,
+                              cwd=folder, env=env, capture_output=True, text=True, check=False)
+        problems = [] if done.returncode == status else [f"build.py exited {done.returncode}, expected {status}"]
+        for preset, (steps, zipped) in expected.items():
+            outcome_path = os.path.join(folder, "build", preset, f"outcome-{preset}.json")
+            found = None
+            if os.path.exists(outcome_path):
+                with open(outcome_path, encoding="utf-8") as f:
+                    found = json.load(f)
+            if (found and found["steps"]) != steps:
+                problems.append(f"{preset}: outcome {found and found['steps']}, expected {steps}")
+            zips = glob.glob(os.path.join(folder, "build", preset, "package", "*.zip"))
+            if bool(zips) != zipped or (found and found.get("zip")) != (zipped and f"demo-demo-{preset}.zip" or None):
+                problems.append(f"{preset}: ZIPs {[os.path.basename(z) for z in zips]}, named in its outcome as "
+                                f"{found and found.get('zip')}; expected {'one' if zipped else 'none'}")
+        if problems:
+            problems.append(f"build.py said: {(done.stdout + done.stderr)[-1500:]}")
+        results.add(f"build-script.{what.split(':')[0].replace(' ', '-')}", problems)
+
+
 
 def main():
     root, out = sys.argv[1], sys.argv[2]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     results = Results()
+    check_build_script(results, out)
     builds = cross_builds(root)
     if not builds:
-        sys.exit(f"check-windows-ci: no ZIPs in {root}/mingw-*/package: build the mingw presets first")
+        sys.exit(f"check-jobs: no ZIPs in {root}/mingw-*/package: build the mingw presets first")
     names = {build: ZIP_NAME.search(os.path.basename(path)) for build, path in builds.items()}
     tags = {name.group("build"): (build, name.group("version")) for build, name in names.items()}
 
@@ -310,6 +456,7 @@ def main():
                               "--summary", summary, reports, "--"] + compare, rows_shown=False)
         check_compare(results, "compare", status, output, page, summary, ran, differ=False)
         check_doctored(results, out, x86_64, builds[x86_64], runners, reports, compare)
+    check_expected_builds(results, out, next(iter(builds.values())))
 
     results.write_junit(os.path.join(out, "test-results.xml"))
     sys.exit(1 if results.failed() else 0)

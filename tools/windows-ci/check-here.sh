@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The hosted-runner workflow (.github/workflows/windows.yml), checked here
-# where the service cannot be reached: the file against the schema of
-# workflow files (@action-validator/cli, pinned, from the npm registry), what
-# the schema cannot see (tools/windows-ci/check-workflow.py: pins, uploads, the
-# legs' order, concurrency, the probe job's time), then the scripts of its
-# probe and compare jobs run under Wine on the ZIPs that the cross builds made
-# (50-windows.sh), and what they leave checked.
+# Everything CI checks here of the hosted-runner workflow
+# (.github/workflows/windows.yml), where the service cannot be reached: the
+# file against the schema of workflow files (@action-validator/cli, pinned,
+# from the npm registry), what the schema cannot see (check-workflow.py: only
+# actions/, pinned, on Node 24; uploads, the ZIPs whatever the tests said; the
+# builds probe.py expects; ARM64 optional; the legs' order; concurrency; the
+# probe job's time), each fault made in a copy and refused, then the
+# scripts of its probe and compare jobs run under Wine on the ZIPs that the
+# cross builds made (.ci/steps/50-windows.sh), and what they leave checked
+# (check-jobs.py). Run by .ci/steps/65-windows-workflow.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -66,6 +69,12 @@ the UCRT leg not after mingw-gcc|the mingw-gcc-ucrt leg does not build mingw-gcc
 varnek-compare.exe uploaded only when every test passed|varnek-compare, which another job downloads, is not uploaded|s/!cancelled() \&\& matrix.preset == 'mingw-gcc'/matrix.preset == 'mingw-gcc'/
 no concurrency group|no concurrency group|/^concurrency:/,/^$/d
 a probe job shorter than probe.py's limits|yet probe.py may take 600 s|s/probe.py --timeout 180/probe.py --timeout 600/
+an action outside actions/|is not one of actions/|0,/uses: actions\/setup-python@/s//uses: ilammy\/setup-python@/
+an action whose runtime is not known here (checkout v4.2.2, on Node 20)|runs on a runtime not known here|s/3d3c42e5aac5ba805825da76410c181273ba90b1  # v7.0.1/11bd71901bbe5b1630ceea73d27597364c9af683  # v4.2.2/
+a ZIP uploaded only when every test passed|does not run when a test failed|/name: Upload the ZIP and the build's outcome/{n;/if: \${{ !cancelled() }}/d}
+a build probe.py is not told to expect|is not told to expect mingw-clang on ubuntu-24.04|s/ --expect mingw-clang=ubuntu-24.04//
+the ARM64 image in use though the repository turned it off|with VARNEK_ARM64 off, legs still run on windows-11-arm|s/'\["windows-2022"\]'/'["windows-2022", "windows-11-arm"]'/
+probe.py not told that ARM64 was turned off|was turned off (--turned-off)|/--turned-off=windows-11-arm/d
 FAULTS
 
 echo "-- the Visual Studio presets: defined, and hidden on this host"
@@ -88,5 +97,5 @@ PY
 done
 echo "ok msvc, msvc-x86 and msvc-arm64 are defined and hidden here"
 
-echo "-- the probe and compare jobs under Wine: .ci/check-windows-ci.py"
-python3 .ci/check-windows-ci.py build build/windows-ci
+echo "-- the probe and compare jobs under Wine: tools/windows-ci/check-jobs.py"
+python3 tools/windows-ci/check-jobs.py build build/windows-ci
