@@ -19,7 +19,9 @@ echo "== in ${PRETTY_NAME}: $(cmake --version | head -1), $(g++ --version | head
 status=0
 step() {
   echo "== $*"
+  local begun="${SECONDS}"
   "$@" || { echo "== FAILED: $*"; status=1; }
+  echo "== took $((SECONDS - begun)) s: $*"
 }
 step cmake --workflow --preset test
 for preset in mingw-gcc mingw-gcc-x86 mingw-clang mingw-gcc-ucrt; do

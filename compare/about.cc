@@ -276,10 +276,6 @@ int compareOrders(const AboutOrder &a, const AboutOrder &b) {
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-int compareAbouts(const About &a, const About &b) {
-  return compareOrders(aboutOrder(a), aboutOrder(b));
-}
-
 int compareVersions(std::string_view a, std::string_view b) {
   while (!a.empty() || !b.empty()) {
     if (a.empty() || b.empty()) {

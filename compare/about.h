@@ -56,11 +56,8 @@ std::string aboutArchitecture(const About &about);
 // The order of columns: Windows first, by version, then each compatible
 // system (Wine...) by its own version; about files without varnek-facts'
 // lines count as Windows, by the version `ver` gave. Then architecture,
-// build, code pages and computer. Negative, zero or positive, as for strcmp.
-int compareAbouts(const About &a, const About &b);
-
-// The same order with each about file's keys made once, for sorting many;
-// it points into the about file, which must outlive it.
+// build, code pages and computer. Each about file's keys are made once, for
+// sorting many; they point into the about file, which must outlive them.
 struct AboutOrder {
   bool compatible = false;
   std::string system;                        // lower case; compatible systems only
@@ -70,6 +67,7 @@ struct AboutOrder {
   std::array<std::string_view, 4> more;      // build, code pages, computer
 };
 AboutOrder aboutOrder(const About &about);
+// Negative, zero or positive, as for strcmp.
 int compareOrders(const AboutOrder &a, const AboutOrder &b);
 
 // Windows versions in numeric order, part by part: 5.1 before 6.1 before

@@ -4,7 +4,7 @@
 // made from the reports given now (since.cc).
 #pragma once
 
-#include "comparison.h"
+#include "about.h"
 #include "report.h"
 
 #include <array>

@@ -4,76 +4,14 @@
 // gave each and on which platforms.
 #pragma once
 
-#include "about.h"
+#include "columns.h"
 #include "report.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
-
-// One report in a column.
-struct Member {
-  std::string path;                    // as named or found, printable
-  std::string label;                   // from its about file, else its file name; printable
-  std::string exitStatus;              // the probe's, from the about file; empty when not known
-  std::shared_ptr<const About> about;  // shared by a machine's reports; null when it has none
-};
-
-// Each row's distinct answers, kept once however many reports give them; a
-// report's answers are indexes into them.
-struct AnswerTable {
-  struct Known {
-    std::deque<Answer> answers;  // a deque: the keys below point into its lines
-    std::unordered_map<std::string_view, std::uint32_t> present;
-    std::unordered_map<std::string_view, std::uint32_t> cutOff;
-    std::uint32_t missing = noAnswerYet;
-  };
-  static constexpr std::uint32_t noAnswerYet = ~std::uint32_t{0};
-  std::vector<Known> rows;
-};
-
-AnswerTable answerTable(std::size_t rows);
-
-// A report's answers, one per row, as indexes into the table (which learns the new ones).
-std::vector<std::uint32_t> intern(AnswerTable &table, std::vector<Answer> answers);
-
-// The platforms reports come from: the system and its version, the
-// architecture and the build of the probes, each "unknown" where no about file
-// says; many reports share one.
-struct PlatformTable {
-  std::vector<std::array<std::string, 3>> names;
-  std::unordered_map<std::string, std::uint32_t> index;
-};
-
-// The platform of a report with this about file (null: none), added where new.
-std::uint32_t platformOf(PlatformTable &table, const About *about);
-
-struct Column {
-  std::string head;                  // "A", "B"... "Z", "AA"...
-  std::size_t reports = 0;           // its members
-  std::vector<Member> members;       // listed only where an output shows them (the fleet decides)
-  bool cutShort = false;             // its report lacks rows: such a report has a column of its own
-  std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
-  // How many of its members come from each platform (an index into the
-  // comparison's), by platform; and their ANSI code pages ("" where not
-  // recorded), each once, in order: counted as the reports come, so that
-  // neither needs the members.
-  std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
-  std::vector<std::string> codePages;
-  // With --since, each member's machine and platform as the earlier result
-  // names them (an index into the fleet's Sources), in the order they came.
-  std::vector<std::uint32_t> sources;
-};
-
-// One more member of the column, from this platform and with this ANSI code page.
-void countReport(Column &column, std::uint32_t platform, const std::string &codePage);
 
 struct Row {
   RowLabel label;
@@ -83,14 +21,24 @@ struct Row {
 };
 
 // How a comparison is shown: a column per group of identical reports, or
-// each row's distinct answers. `viewChosen`: varnek-compare chose it, as the
-// columns would not fit.
+// each row's distinct answers.
 enum class View { columns, cases };
+
+// Why varnek-compare chose the view by case itself, where no option chose a
+// view: the column view lists every report, and its table is read a block of
+// the width at a time, so it is kept while a person can read it.
+enum class Crowding {
+  none,     // the columns fit, or an option chose the view
+  reports,  // more than columnViewReports reports to list
+  width,    // a table of more than columnViewBlocks blocks
+};
+constexpr std::size_t columnViewReports = 200;
+constexpr std::size_t columnViewBlocks = 3;
 
 struct Comparison {
   ReportKind kind;
   View view = View::columns;
-  bool viewChosen = false;
+  Crowding crowding = Crowding::none;
   std::size_t reports = 0;
   std::vector<Column> columns;
   std::vector<Row> rows;
@@ -102,12 +50,9 @@ struct Comparison {
 };
 
 // Shown by case, the title says so, and why where it was chosen: "varnek1: 45
-// cases, 10000 reports in 1130 columns, shown by case (the columns would not
-// fit; --by-column shows them)".
+// cases, 10000 reports in 1130 columns, shown by case (more than 200 reports
+// to list; --by-column lists them)".
 std::string viewTitle(const Comparison &comparison);
-
-// "A" for the first column, "Z" for the 26th, then "AA", "AB"...
-std::string columnHead(std::size_t index);
 
 // Column heads are set here; the rows take the table's answers.
 Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTable answers,

@@ -8,6 +8,7 @@
 // same function.
 #include "about.h"
 #include "baseline.h"
+#include "columns.h"
 #include "comparison.h"
 #include "output.h"
 #include "report.h"

@@ -52,8 +52,11 @@ const char *const usage =
     "               per machine (its computer and build) the rows whose answer changed,\n"
     "               the machines gone and new, and per platform the answers that\n"
     "               appeared and disappeared\n"
-    "Exit status: 0 all agree, 1 some rows differ, 2 bad use or a named file that is not\n"
-    "a report. With --since: 0 nothing changed, 1 something did, 2 bad use or an\n"
+    "Exit status: 0 all agree, 1 some rows differ, 2 failed (standard error says why):\n"
+    "bad use (an unknown option, fewer than two reports found, or none with --since; a\n"
+    "folder that cannot be read gives none), a named file that cannot be read or is\n"
+    "neither a report nor an about file, or a page, JSON file or the text that cannot be\n"
+    "written. With --since: 0 nothing changed, 1 something did, 2 failed as above or an\n"
     "earlier result that cannot be read.\n";
 
 int fail(const std::string &message) {
@@ -131,7 +134,10 @@ int main(int argc, char **argv) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << usage;
+      errno = 0;
+      if (!(std::cout << usage).flush()) {
+        return fail("standard output: cannot write the usage" + reason());
+      }
       return allAgree;
     } else if (arg == "--all") {
       eachApart = true;
@@ -222,8 +228,9 @@ int main(int argc, char **argv) {
       if (byCase) {
         comparison.view = View::cases;
       } else if (!byColumn && !eachApart) {
-        comparison.view = fleet.membersListed[k] ? fittingView(comparison, width) : View::cases;
-        comparison.viewChosen = comparison.view == View::cases;
+        comparison.crowding =
+            fleet.membersListed[k] ? crowdingOf(comparison, width) : Crowding::reports;
+        comparison.view = comparison.crowding == Crowding::none ? View::columns : View::cases;
       }
       differs = differs || comparison.differing > 0;
     }
@@ -256,12 +263,11 @@ int main(int argc, char **argv) {
     }
     writeTextTables(std::cout, comparisons, width);
   }
-  std::cout.flush();
-  if (!std::cout) {
+  if (!std::cout.flush()) {
     const char *what = htmlToOutput   ? "the HTML page"
                        : jsonToOutput ? "the JSON"
-                                      : "the comparison";
-    return fail(std::string("cannot write ") + what + " to standard output" + reason());
+                                      : "the text tables";
+    return fail(std::string("standard output: cannot write ") + what + reason());
   }
   if (wantsSince) {
     return since.changed() ? someDiffer : allAgree;

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-// The column view is kept while a person can read it: at most this many
-// reports listed, and its table in at most this many blocks of the width.
-constexpr std::size_t columnViewReports = 200;
-constexpr std::size_t columnViewBlocks = 3;
-
-// The view a comparison fits in when no option chooses one.
-View fittingView(const Comparison &comparison, std::size_t width);
+// Why the column view would not serve a comparison at this width, when no
+// option chooses its view: too many reports to list or too many blocks;
+// Crowding::none when it fits.
+Crowding crowdingOf(const Comparison &comparison, std::size_t width);
 
 // One table per probe, in its view. Columns that do not fit in `width` characters wrap
 // into blocks, each repeating the row labels.

@@ -114,20 +114,6 @@ void addOnlyIn(const AnswerCounts &side, const AnswerCounts &other, bool appeare
 
 }  // namespace
 
-std::uint32_t addSource(Sources &sources, const About *about) {
-  Source source;
-  if (about != nullptr) {
-    const About kept = sources.systemFacts ? *about : formatOneFacts(*about);
-    source.computer = kept.computer;
-    source.build = kept.build;
-    source.platform = platformOf(*sources.platforms, &kept);
-  } else {
-    source.platform = platformOf(*sources.platforms, nullptr);
-  }
-  sources.sources.push_back(std::move(source));
-  return static_cast<std::uint32_t>(sources.sources.size() - 1);
-}
-
 Collection collectionOf(const std::vector<Comparison> &comparisons, const Sources &sources) {
   Collection collection;
   std::unordered_map<std::string, std::uint32_t> machines;

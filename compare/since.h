@@ -15,22 +15,6 @@
 #include <string>
 #include <vector>
 
-// What the grouping records of each report for --since (see Column::sources):
-// its machine and its platform, named as the earlier result can name them.
-struct Source {
-  std::string computer;  // empty: no machine (no about file, or one without the computer)
-  std::string build;
-  std::uint32_t platform = 0;
-};
-struct Sources {
-  bool systemFacts = true;             // false: platforms named from formatOneFacts
-  PlatformTable *platforms = nullptr;  // shared with the earlier result
-  std::vector<Source> sources;
-};
-
-// The source of the reports with this about file (null: none), added.
-std::uint32_t addSource(Sources &sources, const About *about);
-
 // The reports given now as a collection, from their comparisons and sources.
 Collection collectionOf(const std::vector<Comparison> &comparisons, const Sources &sources);
 

@@ -205,15 +205,15 @@ void writeWrapped(std::ostream &out, const std::string &text, std::size_t indent
   }
 }
 
-View fittingView(const Comparison &comparison, std::size_t width) {
+Crowding crowdingOf(const Comparison &comparison, std::size_t width) {
   if (comparison.reports > columnViewReports) {
-    return View::cases;
+    return Crowding::reports;
   }
   std::vector<std::string> heads;
   std::vector<std::size_t> widths;
   columnWidths(comparison, heads, widths);
   const std::size_t blockCount = blocks(widths, markWidth + keyWidthOf(comparison), width).size();
-  return blockCount > columnViewBlocks ? View::cases : View::columns;
+  return blockCount > columnViewBlocks ? Crowding::width : Crowding::none;
 }
 
 void writeTextTables(std::ostream &out, const std::vector<Comparison> &comparisons,

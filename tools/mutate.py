@@ -41,8 +41,8 @@ MUTANTS = os.path.join(ROOT, "tools", "mutants.txt")
 # its presets fails; the presets are tried in turn.
 # varnek-compare: the quick tests, then the view by case (a fleet of 30,000
 # reports: half a minute), then the page in a browser.
-COMPARE = [(r"^compare\.(edges|cases|systems|folders|fuzz-replay)$", None), (r"^compare\.by-case$", None),
-           (r"^compare\.html$", None)]
+COMPARE = [(r"^compare\.(edges|cases|systems|folders|fuzz-replay|grouping)$", None),
+           (r"^compare\.by-case$", None), (r"^compare\.html$", None)]
 # The Windows runtime: the probes against the double (faults caught,
 # exceptions, unwinding), main's frame; then the rest: under a debugger, the
 # stream and its formats, the reports under Wine.

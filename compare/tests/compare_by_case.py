@@ -23,22 +23,25 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (environment_without_columns, test_arguments, fleet_machines,
-                             load_result, make_fleet, parse_cases, parse_text, read)
-from harness import Checker, run_to_file
+from compare_reports import (test_arguments, load_result, make_fleet, parse_cases, parse_text, read,
+                             runner, with_answer)
+from harness import Checker
 import many_reports
 
 options, command = test_arguments()
 
-ENVIRONMENT = environment_without_columns()
 FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
+# A title's reason where varnek-compare chose the view by case itself: the
+# column view would list more reports than a person reads, or wrap into more
+# blocks than a person follows.
+TOO_MANY = ", shown by case (more than 200 reports to list; --by-column lists them); "
+TOO_WIDE = ", shown by case (the columns would not fit; --by-column shows them); "
 
 checker = Checker("varnek-compare by case")
 
 
-def run(arguments):
-    return run_to_file(command + arguments, env=ENVIRONMENT)
+run = runner(command)
 
 
 def probe_of(table):
@@ -106,14 +109,6 @@ def check_json_against_cases(result, cases_tables):
 
 STANDIN1 = read(options.expected, "varnek1-standin.txt")
 STANDIN2 = read(options.expected, "varnek2-standin.txt")
-
-
-def with_answer(report, key, line):
-    """A varnek1 report with the answer line of case key replaced."""
-    lines = report.split(b"\r\n")
-    at = lines.index(next(text for text in lines if text.startswith(b"#" + key.encode() + b":")))
-    lines[at + 1] = line
-    return b"\r\n".join(lines)
 
 
 def cut_inside(report, key):
@@ -330,8 +325,9 @@ def check_choice(root):
                 f.write(standin)
         status, out, err = run([folder])
         first = out.split(b"\n")[0].decode("ascii", "replace")
-        chosen = ", shown by case (the columns would not fit; --by-column shows them); " in first
+        chosen = TOO_MANY in first
         checker.check(status == 0 and err == b"" and chosen == (view == "cases")
+                      and (", shown by case" in first) == (view == "cases")
                       and (len(out.splitlines()) < 40) == (view == "cases"),
                       f"{count} identical reports: status {status}, first line {first!r}")
     # Columns 20 characters wide, six to a block at COLUMNS=141, then the arguments:
@@ -343,13 +339,13 @@ def check_choice(root):
             with open(os.path.join(folder, f"PC{n:02d}_varnek1.txt"), "wb") as f:
                 f.write(with_answer(STANDIN1, "[1,1,2]", f"ret:1, LastError:1234567{n:02d}, "
                                                          "log.lcsSize:12345678".encode("ascii")))
-        at_141 = dict(ENVIRONMENT, COLUMNS="141")
-        _, out, _ = run_to_file(command + ["--by-column", folder], env=at_141)
+        _, out, _ = run(["--by-column", folder], columns=141)
         in_columns = len(re.findall(rb"^  case ", out, re.M))
-        status, out, err = run_to_file(command + [folder], env=at_141)
+        status, out, err = run([folder], columns=141)
         first = out.split(b"\n")[0].decode("ascii", "replace")
         checker.check(status == 1 and err == b"" and in_columns == blocks
-                      and (", shown by case (" in first) == (view == "cases"),
+                      and (TOO_WIDE in first) == (view == "cases")
+                      and (", shown by case" in first) == (view == "cases"),
                       f"{count} reports that differ at COLUMNS=141: status {status}, first line "
                       f"{first!r}; in columns {in_columns} blocks, expected {blocks}")
     wide = os.path.join(root, "wide")
@@ -359,7 +355,7 @@ def check_choice(root):
         status, out, _ = run(arguments + [wide])
         titles = [line for line in out.decode("ascii").split("\n") if line.startswith("varnek1: ")]
         by_case = bool(titles) and ", shown by case" in titles[0]
-        told = bool(titles) and "(the columns would not fit" in titles[0]
+        told = bool(titles) and TOO_WIDE in titles[0]
         checker.check(status == 1 and by_case == (view == "cases") and told == (arguments == []),
                       f"450 generated reports, options {arguments}: {titles}")
     for arguments, message in ((["--by-case", "--by-column"], b"give one"),
@@ -411,7 +407,7 @@ def check_fleet(root):
     checker.check(status == 1 and err == b"" and lines <= FEW_HUNDRED_LINES,
                   f"{made} reports: status {status}, {lines} lines, stderr {err[:300]!r}")
     checker.check([probe_of(t) for t in cases] == ["varnek1", "varnek2", "varnek2w"] and
-                  all("shown by case (the columns would not fit" in t["title"] for t in cases),
+                  all(TOO_MANY in t["title"] for t in cases),
                   f"{made} reports: titles {[t['title'] for t in cases]}")
     result = load_result(json_path, checker, f"{made} reports")
     checker.check(result.get("reports") == made and

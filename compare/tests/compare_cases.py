@@ -7,17 +7,19 @@ usage: compare_cases.py --expected DIR --fixtures DIR [--probe NAME]... -- [emul
 
 The probes named with --probe are run (through the same emulator) and their
 reports compared with themselves."""
+import json
 import os
 import re
 import shutil
 import sys
 import tempfile
 
-from compare_reports import test_arguments, GUARDED_ROWS, keys, parse_text, read
-from harness import Checker, run_to_file
+from compare_reports import (environment_without_columns, test_arguments, GUARDED_ROWS, fresh, keys,
+                             parse_text, read, runner, with_answer, with_line)
+from harness import Checker, run_stdout_closed, run_to_file, run_to_full_disk
 
 options, command = test_arguments(lambda parser: parser.add_argument("--probe", action="append", default=[]))
-emulator, program = command[:-1], command[-1]
+emulator = command[:-1]
 
 
 STANDIN1 = read(options.expected, "varnek1-standin.txt")
@@ -25,21 +27,6 @@ STANDIN2 = read(options.expected, "varnek2-standin.txt")
 STANDIN2W = read(options.expected, "varnek2w-standin.txt")
 GUARDED1 = read(options.fixtures, "varnek1-guarded.txt")      # five answers edited
 UNTOUCHED2 = read(options.fixtures, "varnek2-untouched.txt")  # neither route wrote: raw 0xDE
-
-
-def with_answer(report, key, line):
-    """varnek1 report with the answer line of case key (e.g. "[1,2,2]") replaced."""
-    lines = report.split(b"\r\n")
-    at = next(n for n, text in enumerate(lines) if text.startswith(b"#" + key.encode() + b":"))
-    lines[at + 1] = line
-    return b"\r\n".join(lines)
-
-
-def with_line(report, number, line):
-    """report with its line number (1-based) replaced."""
-    lines = report.split(b"\r\n")
-    lines[number - 1] = line
-    return b"\r\n".join(lines)
 
 
 def lf(report):
@@ -127,6 +114,10 @@ REFUSED = [
     ("a value that is not a number",
      [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 7, b"lcs1.lcsSignature: 50534f43"))],
      "odd.txt: line 7: "),
+    # %08lX prints eight digits, never more: a ninth is no value the probe wrote.
+    ("nine hex digits",
+     [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 7, b"lcs1.lcsSignature: 050534F43"))],
+     "odd.txt: line 7: "),
     ("a sign where the probe prints an unsigned value",
      [("a.txt", STANDIN2), ("odd.txt", with_line(STANDIN2, 1, b"type: -14"))], "odd.txt: line 1: "),
     ("more after the last value of a line",
@@ -192,9 +183,7 @@ def write_reports(folder, reports):
     return paths
 
 
-def run(paths, html=None, options=()):
-    arguments = list(options) + (["--html", html] if html else []) + paths
-    return run_to_file(emulator + [program] + arguments)
+run = runner(command)
 
 
 def one_table(what, out):
@@ -208,7 +197,7 @@ def check_compared(what, reports, status, marked, cells, folder):
     expected; then without it, identical reports in one column."""
     html = os.path.join(folder, "page.html")
     paths = write_reports(folder, reports)
-    got, out, err = run(paths, html, ["--all"])
+    got, out, err = run(["--all", "--html", html] + paths)
     checker.check(got == status, f"{what}: exit status {got}, expected {status}; stderr {err!r}")
     checker.check(err == b"", f"{what}: stderr {err[:300]!r}")
     checker.check(all(0x20 <= b <= 0x7E or b in b"\r\n" for b in out),
@@ -267,7 +256,7 @@ def check_compared(what, reports, status, marked, cells, folder):
 
 def check_refused(what, reports, message, folder):
     html = os.path.join(folder, "page.html")
-    got, out, err = run(write_reports(folder, reports), html)
+    got, out, err = run(["--html", html] + write_reports(folder, reports))
     checker.check(got == 2, f"{what}: exit status {got}, expected 2")
     checker.check(out == b"", f"{what}: stdout holds {out[:200]!r}")
     checker.check(not os.path.exists(html), f"{what}: the HTML page was written")
@@ -284,39 +273,85 @@ def check_bad_use(folder):
                             ("an unknown option", ["--colour", report, report]),
                             ("--html without a file", [report, report, "--html"]),
                             ("--html twice", ["--html", "x.html", "--html", "y.html", report, report])):
-        got, out, err = run_to_file(emulator + [program] + arguments)
+        got, out, err = run(arguments)
         checker.check(got == 2 and out == b"" and err.startswith(b"varnek-compare: ")
                       and b"usage: varnek-compare" in err,
                       f"bad use, {what}: status {got}, stdout {out[:100]!r}, stderr {err[:200]!r}")
-    got, out, _ = run_to_file(emulator + [program] + ["--", report, report])
+    got, out, _ = run(["--", report, report])
     checker.check(got == 0 and out.startswith(b"varnek1:"), f"'--' before the reports: status {got}")
 
 
-def check_unwritable_page(folder):
-    """A page that cannot be written: status 2, one line on stderr, no table."""
+def check_unwritable(folder):
+    """An output that cannot be written, the page, the JSON or the text on
+    standard output: status 2, one line on stderr naming it and why, no table."""
     paths = write_reports(folder, [("a.txt", STANDIN1), ("b.txt", STANDIN1)])
-    targets = [os.path.join(folder, "no-such-folder", "page.html")]
-    if not emulator and os.path.exists("/dev/full"):
-        targets.append("/dev/full")  # opens, then every write fails
-    for target in targets:
-        got, out, err = run(paths, target)
-        checker.check(got == 2 and out == b"" and err.count(b"\n") == 1
-                      and target.encode() + b": cannot write the HTML page" in err,
-                      f"--html {target}: status {got}, stdout {out[:100]!r}, stderr {err!r}")
-    if len(targets) > 1:
+    full = not emulator and os.path.exists("/dev/full")  # opens, then every write fails
+    for option, what in (("--html", b"the HTML page"), ("--json", b"the JSON")):
+        targets = [os.path.join(folder, "no-such-folder", "result")] + (["/dev/full"] if full else [])
+        for target in targets:
+            got, out, err = run([option, target] + paths)
+            checker.check(got == 2 and out == b"" and err.count(b"\n") == 1
+                          and re.search(re.escape(target.encode() + b": cannot write " + what)
+                                        + rb": \S", err),
+                          f"{option} {target}: status {got}, stdout {out[:100]!r}, stderr {err!r}")
+    if full:
         checker.check(os.path.exists("/dev/full") and not os.path.isfile("/dev/full"),
                       "/dev/full is gone or became a regular file")
+    if sys.platform == "win32":
+        return
+    environment = environment_without_columns()
+    for what, runs, arguments, lost in (
+            ("the text to a full disk", run_to_full_disk, paths, b"the text tables"),
+            ("the text with standard output closed", run_stdout_closed, paths, b"the text tables"),
+            ("--help to a full disk", run_to_full_disk, ["--help"], b"the usage")):
+        got, _, err = runs(command + arguments, env=environment)
+        checker.check(got == 2 and err.count(b"\n") == 1
+                      and re.search(rb"^varnek-compare: standard output: cannot write " + lost
+                                    + rb": \S", err),
+                      f"{what}: status {got}, stderr {err!r}")
 
 
 def check_names(folder):
     """Column labels: file names without folders and extension; a shared name numbered."""
     paths = write_reports(folder, [("one/report.txt", STANDIN1), ("two/report.txt", STANDIN1),
                                    ("three/x.y.log", STANDIN1), ("noext", STANDIN1)])
-    got, out, _ = run(paths, options=["--all"])
+    got, out, _ = run(["--all"] + paths)
     table = one_table("names from paths", out)
     members = table and [table["members"][head] for head in table["heads"]]
     checker.check(got == 0 and members == [["report"], ["report (2)"], ["x.y"], ["noext"]],
                   f"names from paths: status {got}, columns {members}")
+    if emulator or sys.platform == "win32":
+        print("note: file names of any bytes are checked natively on POSIX systems only")
+        return
+    # A name's bytes reach every output as the text shows them: \xHH, never raw.
+    odd = os.path.join(os.fsencode(folder), b"caf\xe9 \x01.txt")
+    with open(odd, "wb") as f:
+        f.write(STANDIN1)
+    page, result = os.path.join(folder, "names.html"), os.path.join(folder, "names.json")
+    got, out, err = run(["--all", "--html", page, "--json", result, os.fsdecode(odd), paths[0]])
+    table = one_table("a name of odd bytes", out)
+    members = table and [table["members"][head] for head in table["heads"]]
+    with open(page, "rb") as f:
+        page_text = f.read()
+    with open(result, "rb") as f:
+        result_text = f.read()
+    shown = folder.encode() + b"/caf\\xE9 \\x01.txt"
+    checker.check(got == 0 and err == b"" and members == [["caf\\xE9 \\x01"], ["report"]]
+                  and all(b < 0x80 for b in page_text + result_text)
+                  and shown in page_text and json.dumps(shown.decode()).encode() in result_text,
+                  f"a name of odd bytes: status {got}, stderr {err!r}, columns {members}; "
+                  f"shown as {shown!r} on the page: {shown in page_text}, in the JSON: "
+                  f"{json.dumps(shown.decode()).encode() in result_text}")
+    # And where it is named as skipped: an empty file among two probes' reports.
+    mixed = os.path.join(folder, "mixed")
+    write_reports(mixed, [("a.txt", STANDIN1), ("w.txt", STANDIN2W)])
+    with open(os.path.join(os.fsencode(mixed), b"caf\xe9 \x01.txt"), "wb"):
+        pass
+    got, _, err = run([mixed])
+    skipped = (f"varnek-compare: skipped {mixed}/caf\\xE9 \\x01.txt: line 1: the report ends "
+               f"before it shows which probe wrote it").encode()
+    checker.check(got == 0 and err.startswith(skipped) and err.count(b"\n") == 1,
+                  f"a name of odd bytes skipped: status {got}, stderr {err!r}")
 
 
 def check_probes_apart(folder):
@@ -332,7 +367,7 @@ def check_probes_apart(folder):
              [("a2.txt", STANDIN2), ("a1.txt", STANDIN1), ("b2.txt", UNTOUCHED2),
               ("b1.txt", STANDIN1)],
              1, [("varnek1", [["a1", "b1"]]), ("varnek2", [["a2"], ["b2"]])])):
-        got, out, err = run(write_reports(fresh(folder, status), reports))
+        got, out, err = run(write_reports(fresh(folder, f"status{status}"), reports))
         shown = [(table["title"].split(":")[0],
                   [table["members"][head] for head in table["heads"]]) for table in parse_text(out)]
         checker.check(got == status and err == b"" and shown == tables,
@@ -359,7 +394,7 @@ def check_found(folder):
     found = os.path.join(options.fixtures, "found")
     for n, name in enumerate(sorted(os.listdir(found))):
         content = read(found, name)
-        case = fresh(folder, n)
+        case = fresh(folder, f"input{n}")
         paths = write_reports(case, [("A_varnek1.txt", STANDIN1), ("A_about.txt", content),
                                      ("input.txt", content)])
         for what, arguments in ((f"{name} as a report", [paths[0], paths[2]]),
@@ -369,24 +404,18 @@ def check_found(folder):
                           f"{what}: status {got}, stdout {out[:100]!r}, stderr {err[:300]!r}")
 
 
-def fresh(root, n):
-    folder = os.path.join(root, f"case{n}")
-    os.makedirs(folder)
-    return folder
-
-
 root = tempfile.mkdtemp(prefix="varnek-compare-")
 try:
     for n, case in enumerate(COMPARED):
-        check_compared(*case, fresh(root, n))
+        check_compared(*case, fresh(root, f"compared{n}"))
     for n, case in enumerate(REFUSED):
-        check_refused(*case, fresh(root, len(COMPARED) + n))
-    check_bad_use(fresh(root, 1000))
-    check_names(fresh(root, 1002))
-    check_probes_apart(fresh(root, 1004))
-    check_found(fresh(root, 1005))
-    check_unwritable_page(fresh(root, 1003))
-    check_probes(fresh(root, 1001))
+        check_refused(*case, fresh(root, f"refused{n}"))
+    check_bad_use(fresh(root, "bad-use"))
+    check_names(fresh(root, "names"))
+    check_probes_apart(fresh(root, "probes-apart"))
+    check_found(fresh(root, "found"))
+    check_unwritable(fresh(root, "unwritable"))
+    check_probes(fresh(root, "probes"))
 finally:
     shutil.rmtree(root)
 checker.finish()

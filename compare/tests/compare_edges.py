@@ -14,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from compare_reports import as_printed, environment_without_columns, test_arguments, parse_text, read
+from compare_reports import (as_printed, environment_without_columns, fresh, runner, test_arguments,
+                             parse_text, read, with_answer, with_line)
 from harness import Checker, run_to_file
 
 options, command = test_arguments()
@@ -32,9 +33,7 @@ ENVIRONMENT = environment_without_columns()
 checker = Checker("varnek-compare at its edges")
 
 
-def run(arguments, columns=None, cwd=None):
-    env = dict(ENVIRONMENT, **({"COLUMNS": str(columns)} if columns else {}))
-    return run_to_file(command + arguments, env=env, cwd=cwd)
+run = runner(command)
 
 
 def write(folder, files):
@@ -47,20 +46,6 @@ def write(folder, files):
             f.write(content)
         paths.append(path)
     return paths
-
-
-def with_line(report, number, line):
-    lines = report.split(b"\r\n")
-    lines[number - 1] = line
-    return b"\r\n".join(lines)
-
-
-def with_answer(report, key, line):
-    """varnek1 report with the answer line of case key replaced."""
-    lines = report.split(b"\r\n")
-    at = next(n for n, text in enumerate(lines) if text.startswith(b"#" + key.encode() + b":"))
-    lines[at + 1] = line
-    return b"\r\n".join(lines)
 
 
 def with_file_name(size):
@@ -137,12 +122,6 @@ class Page(html.parser.HTMLParser):
             self._key = None
         elif tag == "td":
             self._cell = None
-
-
-def fresh(root, name):
-    folder = os.path.join(root, name)
-    os.makedirs(folder)
-    return folder
 
 
 # Named files at the size limits: (what, files, exit status, what stderr holds).

@@ -13,14 +13,14 @@ import shutil
 import sys
 import tempfile
 
-from compare_reports import (as_printed, environment_without_columns, test_arguments,
-                             FLEET_CUT_SHORT, GUARDED_ROWS, about_file, fleet_columns, keys, label,
-                             load_result, make_fleet, parse_text, read)
-from harness import Checker, run_to_file
+from compare_reports import (as_printed, test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, about_file,
+                             fleet_columns, keys, label, load_result, make_fleet, parse_text, read,
+                             runner)
+from harness import Checker
 
 options, command = test_arguments()
+emulator = command[:-1]
 
-ENVIRONMENT = environment_without_columns()
 VARNEK2_ALL_BUT_SIZE = {"type", "ret1, err1, lcs1.lcsSize", "ret2, err2, lcs2.lcsSize", "compare"} | {
     f"{record}.{field}" for record in ("lcs1", "lcs2")
     for field in ("lcsSignature", "lcsVersion", "lcsSize", "lcsCSType", "lcsIntent",
@@ -33,9 +33,7 @@ MARKED = {"varnek1": GUARDED_ROWS | keys("[2,1,0]", "[2,2,4]"),
 checker = Checker("varnek-compare on folders")
 
 
-def run(arguments, columns=None):
-    env = dict(ENVIRONMENT, **({"COLUMNS": str(columns)} if columns else {}))
-    return run_to_file(command + arguments, env=env)
+run = runner(command)
 
 
 def check_fleet(root, machines):
@@ -184,6 +182,43 @@ def check_layouts(root):
                   f"reports, paired wrongly or not at all: {unpaired}, stderr {err[:300]!r}")
 
 
+def check_unreadable(root):
+    """A folder that cannot be read is named once on stderr, with why, and the
+    rest is compared; given alone it leaves too few reports: status 2."""
+    if sys.platform == "win32" or emulator:
+        print("note: a folder that cannot be read is checked natively on POSIX systems only")
+        return
+    prefix = []
+    if os.geteuid() == 0:  # root reads any folder: run without the capabilities that allow it
+        setpriv = shutil.which("setpriv")
+        if setpriv is None:
+            print("note: a folder that cannot be read is not checked: running as root without setpriv")
+            return
+        prefix = [setpriv, "--bounding-set=-dac_read_search,-dac_override"]
+    locked = os.path.join(root, os.pardir, "locked")
+    os.makedirs(locked)
+    with open(os.path.join(locked, "A_varnek1.txt"), "wb") as f:
+        f.write(read(options.expected, "varnek1-standin.txt"))
+    os.chmod(locked, 0)
+    try:
+        run_locked = runner(prefix + command)
+        skipped = f"varnek-compare: skipped {as_printed(locked)}: cannot be read: "
+        status, out, err = run_locked([locked, os.path.join(root, "xp"), os.path.join(root, "w7")])
+        lines = err.decode("ascii", "replace").splitlines()
+        checker.check(status == 0 and out.startswith(b"varnek1: 45 cases, 2 reports in 1 column")
+                      and len(lines) == 1 and lines[0].startswith(skipped),
+                      f"a folder that cannot be read beside two that agree: status {status}, "
+                      f"stdout {out[:100]!r}, stderr {lines}")
+        status, out, err = run_locked([locked])
+        lines = err.decode("ascii", "replace").splitlines()
+        checker.check(status == 2 and out == b"" and len(lines) > 1 and lines[0].startswith(skipped)
+                      and "(found 0 reports)" in lines[1] and b"usage: varnek-compare" in err,
+                      f"a folder that cannot be read, alone: status {status}, stdout {out[:100]!r}, "
+                      f"stderr {lines[:3]}")
+    finally:
+        os.chmod(locked, 0o700)
+
+
 root = tempfile.mkdtemp(prefix="varnek-compare-folders-")
 try:
     fleet = os.path.join(root, "fleet")
@@ -193,6 +228,7 @@ try:
     check_fleet(fleet, machines)
     check_each_apart(fleet, machines)
     check_statuses(fleet, machines)
+    check_unreadable(fleet)
     check_layouts(root)
 finally:
     shutil.rmtree(root)

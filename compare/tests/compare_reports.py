@@ -1,6 +1,7 @@
-"""What the compare tests share: the reports they start from, the varnek1
-case keys, a reader of varnek-compare's text output and one of its JSON,
-which checks every result against the published schema."""
+"""What the compare tests share: the reports they start from and their
+variants, the varnek1 case keys, running varnek-compare, a reader of its
+text output and one of its JSON, which checks every result against the
+published schema."""
 import argparse
 import json
 import os
@@ -105,6 +106,42 @@ def load_result(source, checker, what):
     for broken in schema_errors(result):
         checker.check(False, f"{what}: the JSON breaks the schema {broken}")
     return result
+
+
+def runner(command):
+    """A function that runs varnek-compare (command: [emulator...] program)
+    with the given arguments, its output to a file, and returns (exit status,
+    stdout, stderr): run(arguments, columns=None, cwd=None). COLUMNS is unset
+    unless columns gives it, so that widths are the test's own."""
+    from harness import run_to_file  # pylint: disable=import-outside-toplevel
+    environment = environment_without_columns()
+
+    def run(arguments, columns=None, cwd=None):
+        env = dict(environment, **({"COLUMNS": str(columns)} if columns is not None else {}))
+        return run_to_file(command + arguments, env=env, cwd=cwd)
+    return run
+
+
+def fresh(root, name):
+    """A new, empty folder named name under root."""
+    folder = os.path.join(root, name)
+    os.makedirs(folder)
+    return folder
+
+
+def with_line(report, number, line):
+    """A report with its line number (1-based) replaced."""
+    lines = report.split(b"\r\n")
+    lines[number - 1] = line
+    return b"\r\n".join(lines)
+
+
+def with_answer(report, key, line):
+    """A varnek1 report with the answer line of case key (e.g. "[1,2,2]") replaced."""
+    lines = report.split(b"\r\n")
+    at = next(n for n, text in enumerate(lines) if text.startswith(b"#" + key.encode() + b":"))
+    lines[at + 1] = line
+    return b"\r\n".join(lines)
 
 
 def keys(first, last):

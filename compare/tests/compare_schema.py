@@ -17,22 +17,19 @@ import shutil
 import tempfile
 
 from compare_reports import (SCHEMA, environment_without_columns, load_result, schema_errors,
-                             schema_validator, test_arguments, read)
-from harness import Checker, run_to_file, run_to_full_disk, skip
+                             schema_validator, test_arguments, read, runner)
+from harness import Checker, run_to_full_disk, skip
 import since_fleets
 
 options, command = test_arguments()
 ENVIRONMENT = environment_without_columns()
+run = runner(command)
 DOCS = os.path.join(os.path.dirname(SCHEMA), "compare.md")
 
 if schema_validator() is None:
     skip("Python has no jsonschema (Debian's python3-jsonschema), which checks the JSON")
 
 checker = Checker("varnek-compare's JSON and its schema")
-
-
-def run(arguments, cwd=None):
-    return run_to_file(command + arguments, env=ENVIRONMENT, cwd=cwd)
 
 
 def schema_keys(node, found):
@@ -147,11 +144,11 @@ def check_views(root, lab):
                   f"--html - --json -: status {status}, stdout {out[:60]!r}, stderr {err[:200]!r}")
     if os.path.exists("/dev/full"):
         # Output that could not be written is no success, whatever goes to standard output.
-        for arguments, what in (([], b"the comparison"), (["--json", "-"], b"the JSON"),
+        for arguments, what in (([], b"the text tables"), (["--json", "-"], b"the JSON"),
                                 (["--html", "-"], b"the HTML page")):
             status, _, err = run_to_full_disk(command + arguments + [lab], env=ENVIRONMENT, cwd=root)
-            checker.check(status == 2 and b"varnek-compare: cannot write " + what +
-                          b" to standard output" in err,
+            checker.check(status == 2 and b"varnek-compare: standard output: cannot write " + what
+                          in err,
                           f"{arguments} to a full disk: status {status}, stderr {err[-200:]!r}")
     status, out, err = run(["--json", "./-", lab], cwd=root)
     checker.check(status == 1 and out.startswith(b"varnek1: ") and os.path.isfile(os.path.join(root, "-")),

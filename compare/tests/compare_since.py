@@ -17,22 +17,18 @@ import re
 import shutil
 import tempfile
 
-from compare_reports import environment_without_columns, load_result, test_arguments, read
-from harness import Checker, run_to_file
+from compare_reports import load_result, test_arguments, read, runner
+from harness import Checker
 import many_reports
 import since_fleets
 
 options, command = test_arguments()
-ENVIRONMENT = environment_without_columns()
+run = runner(command)
 FORMAT_ONE = os.path.join(options.fixtures, "since", "lab-format1.json")
 STANDIN_113 = b"ret:1, LastError:123456, log.lcsSize:328"
 OTHER = b"ret:0, LastError:87, log.lcsSize:-825307442"
 
 checker = Checker("varnek-compare --since")
-
-
-def run(arguments, cwd=None):
-    return run_to_file(command + arguments, env=ENVIRONMENT, cwd=cwd)
 
 
 def parse_since(out):

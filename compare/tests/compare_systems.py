@@ -13,11 +13,10 @@ import re
 import sys
 import tempfile
 
-from compare_reports import environment_without_columns, test_arguments, parse_text, read
-from harness import Checker, run_to_file
+from compare_reports import test_arguments, parse_text, read, runner
+from harness import Checker
 
 options, command = test_arguments()
-ENVIRONMENT = environment_without_columns()
 PROBES = ("varnek1", "varnek2", "varnek2w")
 
 # Each fixture's about file and the label it must give, in the order the
@@ -45,8 +44,7 @@ SYSTEMS = [
 checker = Checker("varnek-compare on what the systems are")
 
 
-def run(arguments):
-    return run_to_file(command + arguments, env=ENVIRONMENT)
+run = runner(command)
 
 
 def place(folder, stem, about, reports):

@@ -6,7 +6,7 @@ a collection as a user would see them between two collections."""
 import os
 import shutil
 
-from compare_reports import make_fleet, read
+from compare_reports import make_fleet, read, with_answer
 
 # The Wine machine: the systems fixture's about file and the stand-in's reports.
 WINE_STEM = "VM_6.1.7601_AMD64_x86_64-mingw-gcc"
@@ -65,11 +65,9 @@ def set_answer(root, computer, case, line):
     """Makes a machine's varnek1 report answer line in case."""
     path = report(root, computer, "varnek1")
     with open(path, "rb") as f:
-        lines = f.read().split(b"\r\n")
-    head = next(n for n, text in enumerate(lines) if text.startswith(b"#" + case.encode() + b":"))
-    lines[head + 1] = line
+        text = f.read()
     with open(path, "wb") as f:
-        f.write(b"\r\n".join(lines))
+        f.write(with_answer(text, case, line))
 
 
 def retire(root, computer):
