@@ -11,8 +11,9 @@ option(VARNEK_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (CI does)" $
 set(CMAKE_COMPILE_WARNING_AS_ERROR ${VARNEK_WARNINGS_AS_ERRORS})
 
 if(MSVC)
-  # The UCRT's headers mark getenv and fopen deprecated (C4996); our calls read
-  # a test's settings and open its log, where the _s variants add nothing.
+  # The UCRT's headers mark getenv, fopen and strerror deprecated (C4996); our
+  # calls read a test's settings, open its log and name a failed write's
+  # error, where the _s variants add nothing.
   add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
   add_compile_options(/W4 /permissive-)
 else()

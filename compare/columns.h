@@ -76,6 +76,7 @@ struct Column {
   std::size_t reports = 0;           // its members
   std::vector<Member> members;       // listed only where an output shows them (see startGrouping)
   bool cutShort = false;             // its report lacks rows: such a report has a column of its own
+  bool unwritten = false;            // cut short before its first line: its file holds nothing
   std::vector<std::uint32_t> cells;  // per row: the index of its answer among the row's
   // How many of its members come from each platform (an index into the
   // comparison's), by platform; and their ANSI code pages ("" where not

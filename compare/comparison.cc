@@ -33,6 +33,7 @@ Comparison compareColumns(ReportKind kind, std::vector<Column> columns, AnswerTa
   for (std::size_t c = 0; c < columns.size(); ++c) {
     columns[c].head = columnHead(c);
     comparison.reports += columns[c].reports;
+    comparison.notWritten += columns[c].cutShort ? columns[c].reports : 0;
   }
   const std::vector<RowLabel> labels = rowLabels(kind);
   for (std::size_t r = 0; r < labels.size(); ++r) {
@@ -97,6 +98,10 @@ std::string summary(const Comparison &comparison) {
   if (comparison.incomplete > 0) {
     text += ", " + std::to_string(comparison.incomplete) + " of them missing from a report";
   }
+  if (comparison.notWritten > 0) {
+    text += "; " + std::to_string(comparison.notWritten) +
+            (comparison.notWritten == 1 ? " report" : " reports") + " not written in full";
+  }
   return text + ".";
 }
 
@@ -107,6 +112,13 @@ std::string title(const Comparison &comparison) {
          rowNoun(comparison.kind, rowCount) + ", " + std::to_string(comparison.reports) +
          (comparison.reports == 1 ? " report" : " reports") + " in " + std::to_string(columnCount) +
          (columnCount == 1 ? " column" : " columns");
+}
+
+const char *cutNote(const Column &column) {
+  if (!column.cutShort) {
+    return "";
+  }
+  return column.unwritten ? "not written" : "cut short";
 }
 
 std::string exitNote(const Member &member) {

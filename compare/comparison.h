@@ -44,6 +44,7 @@ struct Comparison {
   std::vector<Row> rows;
   std::size_t differing = 0;
   std::size_t incomplete = 0;  // rows some report lacks
+  std::size_t notWritten = 0;  // reports not written in full: cut short, empty ones too
   // The platforms the members come from: Windows version, architecture and
   // build, each "unknown" where no about file says.
   std::vector<std::array<std::string, 3>> platforms;
@@ -65,7 +66,8 @@ bool isOdd(const Comparison &comparison, std::size_t r, std::size_t c);
 // "case"/"cases" for varnek1, "line"/"lines" for varnek2.
 const char *rowNoun(ReportKind kind, std::size_t count);
 
-// "40 cases agree, 5 differ, 3 of them missing from a report."
+// "40 cases agree, 5 differ, 3 of them missing from a report; 2 reports not
+// written in full."
 std::string summary(const Comparison &comparison);
 
 // "varnek1: 45 cases, 6 reports in 4 columns"
@@ -73,6 +75,10 @@ std::string title(const Comparison &comparison);
 
 // "(exit status 3221225477)" where the about file gives one other than 0, else empty.
 std::string exitNote(const Member &member);
+
+// "cut short", or "not written" for a report whose file holds nothing; empty
+// for a whole report's column.
+const char *cutNote(const Column &column);
 
 // A member as the lists of members show it: its label and its exit note.
 std::string memberText(const Member &member);

@@ -91,6 +91,7 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
   for (std::vector<Answer> &answers : reports) {
     Column column;
     column.cutShort = isCutShort(answers);
+    column.unwritten = isUnwritten(answers);
     column.cells = intern(table, std::move(answers));
     column.members.push_back(member);
     countReport(column, platform, about ? about->ansiCodePage : "");

@@ -47,6 +47,7 @@ void place(Grouping &grouping, const Arrival &report, std::size_t found, ReportK
   const auto k = static_cast<std::size_t>(kind);
   std::vector<Building> &columns = grouping.columns[k];
   const bool cutShort = isCutShort(answers);
+  const bool unwritten = isUnwritten(answers);
   std::vector<std::uint32_t> cells = intern(grouping.answers[k], std::move(answers));
   const Place place{report.facts.get(), found};
   Building *column = nullptr;
@@ -62,6 +63,7 @@ void place(Grouping &grouping, const Arrival &report, std::size_t found, ReportK
     columns.emplace_back();
     column = &columns.back();
     column->column.cutShort = cutShort;
+    column->column.unwritten = unwritten;
     column->column.cells = std::move(cells);
     column->first = place;
     column->firstFacts = report.facts;

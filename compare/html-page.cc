@@ -107,8 +107,11 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
       writeMember(out, member);
       out << "</li>";
     }
-    out << "</ul>" << (column.cutShort ? " <span class=\"cut\">cut short</span>" : "")
-        << "</td></tr>\n";
+    out << "</ul>";
+    if (column.cutShort) {
+      out << " <span class=\"cut\">" << cutNote(column) << "</span>";
+    }
+    out << "</td></tr>\n";
   }
   out << "</table>\n";
 }
@@ -123,7 +126,7 @@ void writeColumnHead(std::ostream &out, const Column &column) {
     out << "<span class=\"count\">and " << column.reports - 1 << " more</span>";
   }
   if (column.cutShort) {
-    out << "<span class=\"cut\">cut short</span>";
+    out << "<span class=\"cut\">" << cutNote(column) << "</span>";
   }
   out << "</th>";
 }

@@ -335,3 +335,12 @@ bool isCutShort(const std::vector<Answer> &answers) {
   }
   return false;
 }
+
+bool isUnwritten(const std::vector<Answer> &answers) {
+  for (const Answer &answer : answers) {
+    if (answer.state != AnswerState::missing) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -66,3 +66,7 @@ Recognition recognise(const ReportText &text);
 
 // The report lacks rows: its run stopped before the end.
 bool isCutShort(const std::vector<Answer> &answers);
+
+// The report has no row at all, not even part of one: its file holds nothing
+// (or blank lines), as a run whose every write failed leaves it.
+bool isUnwritten(const std::vector<Answer> &answers);

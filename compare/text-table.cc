@@ -32,7 +32,7 @@ void writeLegend(std::ostream &out, const Comparison &comparison) {
     std::string head = column.head;
     for (const Member &member : column.members) {
       writeLine(out, "  " + padded(head, headWidth) + gap + memberText(member) +
-                         (column.cutShort ? " (cut short)" : ""));
+                         (column.cutShort ? std::string(" (") + cutNote(column) + ")" : ""));
       head.clear();
     }
   }

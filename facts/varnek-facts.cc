@@ -18,7 +18,21 @@
 //   oem code page          GetOEMCP
 //   native architecture    the machine's own: x86, AMD64, ARM64, ARM
 //   process architecture   what this program (and each probe of its build) ran as
-#include <windows.h>
+//
+// Two more questions of collect.cmd's, each its own run:
+//   varnek-facts --now      the time now in UTC, ISO 8601: 2026-12-12T16:40:12Z,
+//                           which sorts as text whatever the locale
+//   varnek-facts --double-clicked
+//                           no output; exit status 0 when the command interpreter
+//                           that runs this program was started by Explorer (a
+//                           double-click, whose window closes at its end), else 1
+//
+// It writes through the probes' report stream, and ends as they do: with
+// exit status 74 when its lines could not all be written. A question it does
+// not know ends it with 2.
+#include "platform.h"
+
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,11 +64,11 @@ const MachineName machineNames[] = {
 void printMachine(const char *key, USHORT machine) {
   for (const MachineName &known : machineNames) {
     if (known.machine == machine) {
-      std::printf("%s: %s\n", key, known.name);
+      report_printf("%s: %s\n", key, known.name);
       return;
     }
   }
-  std::printf("%s: machine 0x%04X\n", key, static_cast<unsigned>(machine));
+  report_printf("%s: machine 0x%04X\n", key, static_cast<unsigned>(machine));
 }
 
 USHORT machineOfProcessorArchitecture(WORD architecture) {
@@ -105,7 +119,7 @@ bool readNumber(HKEY key, const wchar_t *name, DWORD &number) {
 
 void printText(const char *key, const char *text) {
   if (text[0] != '\0') {
-    std::printf("%s: %s\n", key, text);
+    report_printf("%s: %s\n", key, text);
   }
 }
 
@@ -113,9 +127,44 @@ bool startsWith(const char *text, const char *start) {
   return std::strncmp(text, start, std::strlen(start)) == 0;
 }
 
-}  // namespace
+// The process of this id in the snapshot, or false.
+bool findProcess(HANDLE snapshot, DWORD id, PROCESSENTRY32W &found) {
+  found = {};
+  found.dwSize = sizeof found;
+  for (BOOL more = Process32FirstW(snapshot, &found); more;
+       more = Process32NextW(snapshot, &found)) {
+    if (found.th32ProcessID == id) return true;
+  }
+  return false;
+}
 
-int main() {
+// Whether this program's parent (the cmd.exe that runs collect.cmd) was
+// started by Explorer. A console that a user typed the command in, a script
+// or a deployment tool is some other program.
+bool parentStartedByExplorer() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W self;
+  PROCESSENTRY32W parent;
+  PROCESSENTRY32W starter;
+  const bool found = findProcess(snapshot, GetCurrentProcessId(), self) &&
+                     findProcess(snapshot, self.th32ParentProcessID, parent) &&
+                     findProcess(snapshot, parent.th32ParentProcessID, starter);
+  CloseHandle(snapshot);
+  return found && lstrcmpiW(starter.szExeFile, L"explorer.exe") == 0;
+}
+
+int printNow() {
+  report_open();
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  report_printf("%04u-%02u-%02uT%02u:%02u:%02uZ\n", now.wYear, now.wMonth, now.wDay, now.wHour,
+                now.wMinute, now.wSecond);
+  return report_close();
+}
+
+int printFacts() {
+  report_open();
   using WineGetVersion = const char *(CDECL *)();
   using WineGetHostVersion = void(CDECL *)(const char **, const char **);
   using RtlGetVersion = LONG(WINAPI *)(OSVERSIONINFOEXW *);
@@ -164,7 +213,7 @@ int main() {
     ownName[std::strcspn(ownName, " ")] = '\0';
     system = ownName;
   }
-  std::printf("system: %s\n", system);
+  report_printf("system: %s\n", system);
   printText("system name", productName);
 
   OSVERSIONINFOEXW version = {};
@@ -172,10 +221,10 @@ int main() {
   const auto getVersion = findFunction<RtlGetVersion>(L"ntdll.dll", "RtlGetVersion");
   char servicePack[textRoom] = {};
   if (hasRegistryVersion) {
-    std::printf("system version: %lu.%lu.%s\n", major, minor, buildNumber);
+    report_printf("system version: %lu.%lu.%s\n", major, minor, buildNumber);
   } else if (getVersion != nullptr && getVersion(&version) == 0) {
-    std::printf("system version: %lu.%lu.%lu\n", version.dwMajorVersion, version.dwMinorVersion,
-                version.dwBuildNumber);
+    report_printf("system version: %lu.%lu.%lu\n", version.dwMajorVersion, version.dwMinorVersion,
+                  version.dwBuildNumber);
     if (WideCharToMultiByte(CP_UTF8, 0, version.szCSDVersion, -1, servicePack, textRoom, nullptr,
                             nullptr) == 0) {
       servicePack[0] = '\0';
@@ -185,7 +234,7 @@ int main() {
   printText("edition", edition);
   printText("display version", displayVersion);
   if (hasRevision) {
-    std::printf("update build revision: %lu\n", revision);
+    report_printf("update build revision: %lu\n", revision);
   }
 
   if (wineVersion != nullptr) {
@@ -199,13 +248,13 @@ int main() {
       hostVersion(&hostSystem, &hostRelease);
     }
     if (hostSystem != nullptr) {
-      std::printf("wine host: %s%s%s\n", hostSystem, hostRelease != nullptr ? " " : "",
-                  hostRelease != nullptr ? hostRelease : "");
+      report_printf("wine host: %s%s%s\n", hostSystem, hostRelease != nullptr ? " " : "",
+                    hostRelease != nullptr ? hostRelease : "");
     }
   }
 
-  std::printf("ansi code page: %u\n", GetACP());
-  std::printf("oem code page: %u\n", GetOEMCP());
+  report_printf("ansi code page: %u\n", GetACP());
+  report_printf("oem code page: %u\n", GetOEMCP());
 
   // IsWow64Process2 (Windows 10 and later) knows emulation on ARM64; its
   // process machine is "unknown" where the process runs as it was built,
@@ -235,5 +284,17 @@ int main() {
     printMachine("native architecture", nativeMachine);
   }
   printMachine("process architecture", processMachine);
-  return 0;
+  return report_close();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 1) return printFacts();
+  if (argc == 2 && std::strcmp(argv[1], "--now") == 0) return printNow();
+  if (argc == 2 && std::strcmp(argv[1], "--double-clicked") == 0) {
+    return parentStartedByExplorer() ? 0 : 1;
+  }
+  (void)std::fputs("usage: varnek-facts [--now | --double-clicked]\n", stderr);
+  return 2;
 }

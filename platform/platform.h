@@ -23,7 +23,8 @@ bool run_guarded(void (*body)(void *context), void *context);
 
 // The report stream on standard output, in text mode: every LF goes out as
 // CR LF. Unbuffered on a console; elsewhere collected in a 512-byte buffer.
-// A failed write is not reported and does not stop the run.
+// A failed write does not stop the run: every later write is still tried,
+// and what was written stays. report_close tells whether any failed.
 void report_open();
 // The printf conventions of the Windows C runtime: int and long are 32-bit, so
 // "%ld" and "%08lX" take LONG and DWORD. Conversions: %d %u %ld %lu %08lX %s.
@@ -38,7 +39,13 @@ void report_open();
 #define VARNEK_REPORT_FORMAT(format_index, first_argument)
 #endif
 void report_printf(const char *format, ...) VARNEK_REPORT_FORMAT(1, 2);
+// The exit status of a run whose report could not be written in full: 74,
+// the I/O error of BSD's sysexits.h.
+constexpr int report_not_written = 74;
 // Writes out what the buffer still holds; called at the normal end of the run.
-void report_close();
+// Returns the run's exit status: 0 when the whole report was written, else
+// report_not_written, after one line on standard error that says why (the
+// report itself gains nothing).
+int report_close();
 
 #endif

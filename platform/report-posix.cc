@@ -2,8 +2,10 @@
 // the manner of the Windows C runtime's text mode: every LF byte goes out as
 // CR LF. On a terminal each printed line is one write; elsewhere the bytes are
 // collected in a 512-byte buffer, so every write but the last is 512 bytes.
-// A failed write drops its bytes and the run goes on: SIGPIPE is ignored,
-// interrupted and short writes are retried. Nothing is flushed at an abnormal
+// A failed write drops its bytes and the run goes on, trying every later
+// write; its error is kept for the exit status. SIGPIPE is ignored, so a
+// reader that closes the pipe early ends nothing: the writes after it fail.
+// Interrupted and short writes are retried. Nothing is flushed at an abnormal
 // end.
 #include "platform.h"
 
@@ -15,6 +17,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +29,7 @@ char buffer[lineBufferSize];
 std::size_t used = 0;
 std::size_t capacity = fileBufferSize;
 bool terminal = false;
+int firstError = 0;  // the errno of the first write that failed; 0: none did
 
 void writeAll(const char *bytes, std::size_t count) {
   while (count > 0) {
@@ -36,9 +41,15 @@ void writeAll(const char *bytes, std::size_t count) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) {
+        if (firstError == 0) firstError = errno;
+        return;
+      }
     } else {
-      return;  // the bytes are lost; the run goes on
+      // The bytes are lost; the run goes on. (A write that wrote nothing and
+      // set no error is lost all the same.)
+      if (firstError == 0) firstError = written < 0 ? errno : EIO;
+      return;
     }
   }
 }
@@ -181,4 +192,18 @@ void report_printf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp): printf
   if (terminal) flush();
 }
 
-void report_close() { flush(); }
+int report_close() {
+  flush();
+  if (firstError == 0) return 0;
+  const char *why = firstError == EPIPE ? "the reader closed the pipe" : std::strerror(firstError);
+  char line[256];
+  const int length =
+      std::snprintf(line, sizeof line, "the report could not be written in full (%s)\n", why);
+  if (length > 0) {
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof line
+                                 ? static_cast<std::size_t>(length)
+                                 : sizeof line - 1;
+    (void)!write(STDERR_FILENO, line, size);  // nothing more can be done should this fail too
+  }
+  return report_not_written;
+}

@@ -8,15 +8,37 @@
 // buffering, so each print reaches the console at once, in one write. (Set to
 // _IONBF, the stream would get no such buffer, and one write a character.)
 // Anything else gets a 512-byte buffer, written out when full and at the
-// normal end. A failed write is dropped by the runtime and the run goes on.
+// normal end. A failed write (a failed WriteFile: a full disk, a closed
+// handle, a pipe whose reader is gone) is dropped by the runtime and the run
+// goes on; the stream's error flag, which stays set, tells it at the end.
 #include "platform.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
 char buffer[512];
+bool failed = false;
+int failedErrno = 0;        // errno as the first failed write left it
+DWORD failedLastError = 0;  // and the last-error value of its WriteFile
+
+void noteFailure() {
+  if (!failed && ferror(stdout) != 0) {
+    failed = true;
+    failedErrno = errno;
+    failedLastError = GetLastError();
+  }
+}
+
+// A pipe whose reader is gone: being closed (232), broken (109), or no longer
+// connected (233, Wine's answer).
+bool readerGone(DWORD lastError) {
+  return lastError == ERROR_NO_DATA || lastError == ERROR_BROKEN_PIPE ||
+         lastError == ERROR_PIPE_NOT_CONNECTED;
+}
 
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -49,6 +71,17 @@ void report_printf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp): printf
   va_start(arguments, format);
   (void)runtimePrint(format, arguments);
   va_end(arguments);
+  noteFailure();
 }
 
-void report_close() { (void)fflush(stdout); }  // a failed write is not reported
+int report_close() {
+  (void)fflush(stdout);
+  noteFailure();
+  if (!failed) return 0;
+  const char *why = failedErrno == EPIPE || readerGone(failedLastError)
+                        ? "the reader closed the pipe"
+                    : failedErrno != 0 ? strerror(failedErrno)
+                                       : "the write failed";
+  (void)fprintf(stderr, "the report could not be written in full (%s)\n", why);
+  return report_not_written;
+}

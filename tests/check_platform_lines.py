@@ -8,6 +8,7 @@ import contextlib
 import io
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -66,4 +67,24 @@ for command, status, out, err, marked in SIGNATURES:
     got = harness.WINE_SIGNATURE in printed.getvalue()
     checker.check(got == marked, f"{command[0]} ended {status} with stdout {out!r}, stderr {err[:20]!r}: "
                                  f"{'marked' if got else 'not marked'} as Wine's signature")
+# cmd under Wine that cannot start a program that is there is marked too;
+# one that is not there, or a cmd not under Wine, is not.
+with tempfile.NamedTemporaryFile(suffix=".exe") as there:
+    windows = "Z:" + there.name.replace("/", "\\")
+    STARTS = [
+        # command      stderr                                                          marked?
+        (UNDER_WINE,   f"Can't recognize '\"{windows}\" ' as an internal or external command, or batch script.\r\n",
+         True),
+        (UNDER_WINE,   f"'{windows}' is not recognized as an internal or external command,\r\n",  True),
+        (UNDER_WINE,   "Can't recognize '\"Z:\\nowhere\\gone.exe\" ' as an internal or external command.\r\n",
+         False),
+        (NATIVE,       f"Can't recognize '\"{windows}\" ' as an internal or external command.\r\n", False),
+    ]
+    for command, said, marked in STARTS:
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            harness.mark_start_failures(command, said.encode("latin-1"))
+        got = harness.WINE_SIGNATURE in printed.getvalue()
+        checker.check(got == marked, f"{command[0]}, stderr {said!r}: {'marked' if got else 'not marked'} as "
+                                     "Wine's signature")
 checker.finish()

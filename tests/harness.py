@@ -93,6 +93,27 @@ WINE_SAID: list = []  # Wine's own lines, set aside from the programs' stderr in
 WINE_SIGNATURE = "wine-signature:"
 
 
+# Its other failure under load: its cmd cannot start a program that is there
+# ("Can't recognize '"Z:\\...\\varnek2w.exe" ' as an internal or external
+# command", exit status 9009), which Windows' cmd says only of a program that
+# is not. A test that runs cmd under Wine marks each such line with the same
+# word.
+CMD_CANNOT_START = re.compile(rb"^(?:Can't recognize '(?P<wine>[^\r\n]*?)'|'(?P<windows>[^\r\n]*?)' is not "
+                              rb"recognized) as an internal or external command", re.M)
+
+
+def mark_start_failures(command, err):
+    """Marks Wine's signature for each program that cmd, run by command under
+    Wine, said it could not start although it is there (on the drive Z:, which
+    maps /)."""
+    if not under_wine(command):
+        return
+    for found in CMD_CANNOT_START.finditer(err):
+        name = (found.group("wine") or found.group("windows")).decode("latin-1").strip().strip('"')
+        if re.match(r"[Zz]:\\", name) and os.path.isfile(name[2:].replace("\\", "/")):
+            print(f"{WINE_SIGNATURE} cmd could not start {name}, which is there")
+
+
 def _finished(command, status, out, err):
     """The runners' common end: Wine's lines set aside, Wine's signature marked."""
     if under_wine(command) and status != 0 and not out and not err:
@@ -249,6 +270,44 @@ def run_to_no_reader(command, env=None, cwd=None):
     finally:
         os.close(writer)
     return _finished(command, done.returncode, b"", done.stderr)
+
+
+PIPE_PAGE = 4096  # the smallest pipe Linux makes (F_SETPIPE_SZ rounds up to a page)
+
+
+def run_to_closing_reader(command, keep=512, env=None, cwd=None):
+    """Runs command with stdout to a pipe whose reader reads the first keep
+    bytes, then closes it, as `varnek1 | more` does when more is quit after
+    its first screen. The pipe holds one page, so a program that writes more
+    than a page and keep bytes cannot have written all of it before the reader
+    is gone. Returns (status, the bytes read, stderr), or skips the test where
+    the host cannot make a pipe that small."""
+    if sys.platform != "linux":
+        skip("a pipe of one page needs Linux's F_SETPIPE_SZ")
+    import fcntl
+    reader, writer = os.pipe()
+    try:
+        fcntl.fcntl(writer, getattr(fcntl, "F_SETPIPE_SZ", 1031), PIPE_PAGE)
+    except OSError as error:
+        os.close(reader)
+        os.close(writer)
+        skip(f"this host cannot make a pipe of one page ({error.strerror or error})")
+    with tempfile.TemporaryFile() as err:
+        try:
+            process = subprocess.Popen(command, stdout=writer, stderr=err, stdin=subprocess.DEVNULL,
+                                       env=env, cwd=cwd, preexec_fn=_no_core_files)
+        finally:
+            os.close(writer)
+        read = b""
+        while len(read) < keep:
+            chunk = os.read(reader, keep - len(read))
+            if not chunk:
+                break
+            read += chunk
+        os.close(reader)
+        status = process.wait()
+        err.seek(0)
+        return _finished(command, status, read, err.read())
 
 
 def run_to_full_disk(command, env=None, cwd=None):

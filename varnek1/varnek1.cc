@@ -92,6 +92,5 @@ int main() {
     }
   }
   DeleteDC(hdc);
-  report_close();
-  return 0;
+  return report_close();
 }

@@ -98,6 +98,5 @@ int main() {
   printFields("lcs2", lcs2);
 
   DeleteDC(hdc);
-  report_close();
-  return 0;
+  return report_close();
 }

@@ -157,7 +157,9 @@ GROUPED = {
     "the same raw bytes agree": [["one", "two"]],
 }
 
-# The reports cut short, marked so in the list of columns.
+# The reports cut short, marked so in the list of columns ("not written" where
+# the file holds nothing), and counted as not written in full in the summary.
+UNWRITTEN = {"an empty file is a report cut before its first line": {"empty"}}
 CUT_SHORT = {
     "cut inside the header of [2,1,0]": {"cut"},
     "cut inside the answer of [0,2,3]": {"cut"},
@@ -214,6 +216,9 @@ def check_compared(what, reports, status, marked, cells, folder):
     cut = {table["members"][head][0] for head in table["cut"]}
     checker.check(cut == CUT_SHORT.get(what, set()),
                   f"{what}: cut short {sorted(cut)}, expected {sorted(CUT_SHORT.get(what, set()))}")
+    unwritten = {table["members"][head][0] for head in table["unwritten"]}
+    checker.check(unwritten == UNWRITTEN.get(what, set()),
+                  f"{what}: not written {sorted(unwritten)}, expected {sorted(UNWRITTEN.get(what, set()))}")
     rows = table["rows"]
     is_varnek1 = any(content.startswith(b"sizeof") for _, content in reports)
     row_count, noun = (45, "case") if is_varnek1 else (25, "line")
@@ -227,6 +232,11 @@ def check_compared(what, reports, status, marked, cells, folder):
         + (", 1 differs" if len(marked) == 1 else f", {len(marked)} differ")
     checker.check(summary.startswith(expected_summary),
                   f"{what}: summary {summary!r}, expected {expected_summary!r}...")
+    not_written = len(cut)
+    ending = (f"; {not_written} report{'' if not_written == 1 else 's'} not written in full." if not_written
+              else ".")
+    checker.check(summary.endswith(ending) and summary.count("not written") == (1 if not_written else 0),
+                  f"{what}: summary {summary!r}, expected it to end {ending!r}")
     for key, expected_cells in cells.items():
         shown = [rows[key][1].get(head) for head in heads] if key in rows else None
         checker.check(shown == expected_cells,

@@ -316,6 +316,29 @@ def check_folders(root):
                       f"{what}: status {got}, expected {status}; tables {shown}, expected {expected}; "
                       f"stderr {err[:300]!r}")
 
+    # A collection whose disk filled before varnek2w wrote anything: its empty
+    # report, whose about file gives the exit status 74, is shown as a report
+    # that was not written, and counted so.
+    folder = fresh(root, "not-written")
+    write(folder, [("LAB1_20261212T164012Z/LAB1_10.0_AMD64_b_varnek2w.txt", STANDIN2W),
+                   ("LAB1_20261212T164012Z/LAB1_10.0_AMD64_b_about.txt",
+                    about(["computer: LAB1", "windows version: 10.0"])),
+                   ("LAB2_20261212T164013Z/LAB2_10.0_AMD64_b_varnek2w.txt", b""),
+                   ("LAB2_20261212T164013Z/LAB2_10.0_AMD64_b_about.txt",
+                    about(["computer: LAB2", "windows version: 10.0",
+                           "exit status: varnek1 0, varnek2 0, varnek2w 74"]))])
+    got, out, err = run([folder])
+    table = tables_by_probe(out).get("varnek2w")
+    members = table and [table["members"][head] for head in table["heads"]]
+    unwritten = table and sorted(table["unwritten"])
+    summary = table and table["summary"]
+    checker.check(got == 1 and err == b"" and members == [["10.0 LAB1"], ["10.0 LAB2 (exit status 74)"]]
+                  and unwritten == ["B"] and
+                  summary == "0 lines agree, 25 differ, 25 of them missing from a report; "
+                             "1 report not written in full.",
+                  f"an empty report: status {got}, columns {members}, not written {unwritten}, "
+                  f"summary {summary!r}, stderr {err[:300]!r}")
+
 
 def check_tables(root):
     """The odd cells, the summary, the cells' details, trailing spaces, wrapping."""
@@ -344,11 +367,11 @@ def check_tables(root):
     folder = fresh(root, "missing")
     for probe, files, summary, details in (
             ("varnek2", [("whole.txt", STANDIN2), ("cut.txt", STANDIN2[:STANDIN2.index(b"compare:") + 4])],
-             "4 lines agree, 21 differ, 21 of them missing from a report.",
+             "4 lines agree, 21 differ, 21 of them missing from a report; 1 report not written in full.",
              {"compare": "missing: the report is cut off inside this line: \"comp\"",
               "lcs2.lcsFilename": "missing: the report ends before this line"}),
             ("varnek1", [("whole.txt", STANDIN1), ("cut.txt", STANDIN1[:STANDIN1.index(b"#[2,2,4]") + 3])],
-             "44 cases agree, 1 differs, 1 of them missing from a report.",
+             "44 cases agree, 1 differs, 1 of them missing from a report; 1 report not written in full.",
              {"[2,2,4]": "missing: the report is cut off inside this case: \"#[2\""})):
         paths = write(folder, files)
         got, out, err = run(["--html", page] + paths)

@@ -157,7 +157,7 @@ def read(folder, name):
 def parse_text(out):
     """varnek-compare's text output as a list of tables, one per probe, each a dict:
     title, members ({column head: [member lines]}), cut (the heads of the columns
-    of a report cut short), heads (the column heads in order), rows ({key: (marked, {head: cell})}, the blocks joined), blocks (how
+    of a report cut short), unwritten (those of them whose file holds nothing), heads (the column heads in order), rows ({key: (marked, {head: cell})}, the blocks joined), blocks (how
     many), summary and notes (the lines after the summary)."""
     lines = out.decode("ascii").replace("\r\n", "\n").split("\n")  # CR LF from Windows builds
     tables = []
@@ -166,7 +166,7 @@ def parse_text(out):
         if not lines[at]:
             at += 1
             continue
-        table = {"title": lines[at], "members": {}, "cut": set(), "heads": [], "rows": {},
+        table = {"title": lines[at], "members": {}, "cut": set(), "unwritten": set(), "heads": [], "rows": {},
                  "blocks": 0, "summary": None}
         tables.append(table)
         at += 1
@@ -183,6 +183,10 @@ def parse_text(out):
                 if member.endswith(" (cut short)"):
                     table["cut"].add(head)
                     member = member[:-len(" (cut short)")]
+                elif member.endswith(" (not written)"):
+                    table["cut"].add(head)
+                    table["unwritten"].add(head)
+                    member = member[:-len(" (not written)")]
                 table["members"][head] = [member]
             elif more and head:
                 table["members"][head].append(more.group(1))

@@ -82,6 +82,5 @@ int main(int argc, char **argv) {
     if (arguments.size() > maxArguments) return 2;
     printWith(format, arguments.data(), arguments.data() + arguments.size());
   }
-  report_close();
-  return 0;
+  return report_close();
 }

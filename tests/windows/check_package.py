@@ -6,7 +6,9 @@ with Windows line ends, the licence the project's, the schema docs/' own, the
 notices those of the toolchain's runtime and of nlohmann/json (in varnek-compare); and each program as check_exe.py checks the built ones
 (the packaged ones are stripped), the two tools with the DLLs they may import;
 where the build's oldest Windows is XP, that no program imports from KERNEL32.dll
-a function XP lacks, which would keep it from starting there.
+a function XP lacks, which would keep it from starting there; and that
+README.txt gives collect.cmd's exit statuses as collect.cmd itself gives them,
+each one it can end with.
 
 usage: check_package.py BUILD_DIR PACKAGE_NAME LICENSE_FILE NOTICE_TEXT --schema FILE
                         --dump TOOL --dlls ... --subsystem ... --version ...
@@ -34,6 +36,24 @@ JSON_NOTICE = "JSON for Modern C++"
 # are known to import (winpthreads: GetTickCount64).
 AFTER_XP = {"GetTickCount64", "InitializeSRWLock", "AcquireSRWLockExclusive", "InitializeConditionVariable",
             "GetFinalPathNameByHandleW", "CreateSymbolicLinkW", "GetFileInformationByHandleEx"}
+
+
+def exit_statuses(text, prefix):
+    """{status: meaning} of the table of exit statuses in a text, whose
+    lines are PREFIX, the status, two spaces and its meaning's first line."""
+    return dict(re.findall(r"^" + re.escape(prefix) + r"(\d)  (.+?)\r?$", text, re.M))
+
+
+def check_exit_statuses(checker, folder):
+    with open(os.path.join(folder, "collect.cmd"), encoding="latin-1") as f:
+        script = f.read()
+    with open(os.path.join(folder, "README.txt"), encoding="latin-1") as f:
+        readme = f.read()
+    own, told = exit_statuses(script, "rem   "), exit_statuses(readme, "  ")
+    set_in_script = set(re.findall(r'set "COLLECT_STATUS=(\d)"', script))
+    checker.check(own and set(own) == set_in_script,
+                  f"collect.cmd's table of exit statuses {sorted(own)} is not the statuses it sets {sorted(set_in_script)}")
+    checker.check(told == own, f"README.txt gives collect.cmd's exit statuses as {told}, collect.cmd as {own}")
 
 
 def kernel32_imports(dump_tool, program):
@@ -84,6 +104,7 @@ with tempfile.TemporaryDirectory() as work:
                     content = f.read()
                 checker.check(content.count(b"\n") == content.count(b"\r\n") > 0,
                               f"{text} does not have Windows line ends throughout")
+        check_exit_statuses(checker, folder)
         with open(options.licence, "rb") as f:
             licence = f.read().replace(b"\n", b"\r\n")
         with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:

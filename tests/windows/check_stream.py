@@ -7,21 +7,23 @@ standard output, and failed writes.
   the runtime's isatty calls a device but that is no console (/dev/null, as
   NUL is on Windows) get the 512-byte buffer. (What reaches a console cannot
   be seen under Wine: its runtime hands a console one character at a time.)
-- A failed write changes nothing: to a full disk, to a closed standard
-  output and to a pipe with no reader the probe ends with status 0 and
-  nothing on stderr.
+- A failed write (Wine turns one into a failed WriteFile): to a full disk,
+  to a closed standard output, to a pipe with no reader and to a pipe whose
+  reader closes it early, varnek1 and varnek-facts run to their end and end
+  with exit status 74 and one line on stderr that says why.
 
-usage: check_stream.py buffering|console STREAM_MODE_COMMAND... -- PROBE_COMMAND...
+usage: check_stream.py buffering|console STREAM_MODE_COMMAND... -- PROBE_COMMAND... -- FACTS_COMMAND...
 The console group needs a pseudo-terminal and is skipped where there is none."""
 import os
 import subprocess
 import sys
 import tempfile
+from typing import Callable, List, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from harness import (Checker, program_stderr, require_pty, run_stdout_closed,  # noqa: E402
-                     run_to_file, run_to_full_disk, run_to_no_reader, run_to_pipe, run_to_pty,
-                     split_command)
+from harness import (PIPE_PAGE, Checker, program_stderr, require_pty, run_stdout_closed,  # noqa: E402
+                     run_to_closing_reader, run_to_file, run_to_full_disk, run_to_no_reader, run_to_pipe,
+                     run_to_pty, split_command)
 
 
 def run_to_null(command):
@@ -41,13 +43,18 @@ OUTPUTS = {
         ("a console", run_to_pty, "the runtime's own mode, isatty 1"),
     ],
 }
-FAILING = [
-    ("a full disk", run_to_full_disk),
-    ("a closed standard output", run_stdout_closed),
-    ("a pipe with no reader", run_to_no_reader),
+NOT_WRITTEN = 74  # the exit status of a run whose report could not be written in full
+FAILING: List[Tuple[str, Callable[..., Tuple[int, bytes, bytes]], str]] = [
+    # where standard output goes, how it runs there, why the writes fail as the program says
+    ("a full disk",              run_to_full_disk,      "No space left on device"),
+    ("a closed standard output", run_stdout_closed,     "Bad file descriptor"),
+    ("a pipe with no reader",    run_to_no_reader,      "the reader closed the pipe"),
+    # varnek1's report outlasts the pipe; varnek-facts' lines fit in it, and all arrive
+    ("a pipe closed early",      run_to_closing_reader, "the reader closed the pipe"),
 ]
 
-options, probe_command = split_command(sys.argv[1:])
+options, commands = split_command(sys.argv[1:])
+probe_command, facts_command = split_command(commands)
 group, mode_command = options[0], options[1:]
 if group == "console":
     require_pty()
@@ -61,8 +68,18 @@ with tempfile.TemporaryDirectory() as scratch:
         checker.check(status == 0 and err == b"", f"{where}: status {status}, stderr {err[:200]!r}")
         checker.check(found == expected, f"{where}: {found!r}, expected {expected!r}")
 if group == "buffering":
-    for where, run in FAILING:
-        status, _, err = run(probe_command)
-        checker.check(status == 0, f"to {where}: exit status {status}")
-        checker.check(err == b"", f"to {where}: stderr holds {err[:200]!r}")
+    for program, command in (("varnek1", probe_command), ("varnek-facts", facts_command)):
+        whole_status, whole, _ = run_to_file(command)
+        checker.check(whole_status == 0 and whole, f"{program} to a file: exit status {whole_status}, {whole[:100]!r}")
+        for where, run, why in FAILING:
+            label = f"{program} to {where}"
+            status, out, err = run(command)
+            checker.check(whole.startswith(out), f"{label}: what arrived is not a beginning of its output: {out[:100]!r}")
+            if run is run_to_closing_reader and len(whole) <= PIPE_PAGE + 512:
+                checker.check(status == 0 and err == b"", f"{label}: exit status {status}, stderr {err[:200]!r}, "
+                                                          "yet all its output fits in the pipe")
+                continue
+            checker.check(status == NOT_WRITTEN, f"{label}: exit status {status}, expected {NOT_WRITTEN}")
+            expected = f"the report could not be written in full ({why})\r\n".encode()
+            checker.check(err == expected, f"{label}: stderr holds {err[:200]!r}, expected {expected!r}")
 checker.finish()

@@ -59,8 +59,8 @@ for number, (archive, runner) in enumerate(pairs):
         names = {os.path.basename(name) for name in opened.namelist()}
     checker.check(all(tool in names for tool in TOOLS), f"{where}: the ZIP lacks {set(TOOLS) - names}")
     package = os.path.join(package_root, os.path.basename(archive)[:-len(".zip")])
-    stem, about = collect(checker, package, os.path.join(reports, f"{number}-{tag}-wine-{wine}"), tag,
-                          [runner])
+    _, stem, about = collect(checker, package, os.path.join(reports, f"{number}-{tag}-wine-{wine}"), tag,
+                             [runner])
     if stem:
         check_facts(checker, about, tag, wine)
         runs.append((number, package, tag, runner, wine))

@@ -10,6 +10,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "compare", "tests"))
 from compare_reports import parse_text  # noqa: E402
+from harness import mark_start_failures  # noqa: E402
 
 PROBES = ("varnek1", "varnek2", "varnek2w")
 # The process architecture each build's programs run as, by the build's name.
@@ -18,6 +19,10 @@ KNOWN_MACHINES = {"x86", "AMD64", "ARM64", "ARM"}
 
 
 def windows_path(path):
+    """A path of this host as Wine's programs see it, on the drive Z: that
+    maps /; a path with a drive letter already is Windows' own."""
+    if re.match(r"[A-Za-z]:\\", path):
+        return path
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
@@ -29,34 +34,75 @@ def wine_version(wine_run):
     return found.group(1) if found else None
 
 
-def collect(checker, package, out, tag, wine_run):
-    """Runs package/collect.cmd into out. Returns the stem of the four files it
-    wrote and the about file's lines as {key: value}, or (None, {})."""
-    done = subprocess.run(wine_run + ["cmd", "/c", windows_path(os.path.join(package, "collect.cmd")),
-                                      windows_path(out)],
-                          stdin=subprocess.DEVNULL, capture_output=True, check=False)
-    checker.check(done.returncode == 0, f"collect.cmd: exit status {done.returncode}, "
-                                        f"stderr {done.stderr[:300]!r}")
-    names = sorted(os.listdir(out)) if os.path.isdir(out) else []
-    pattern = re.compile(r"(.+)_([0-9.]+)_(AMD64|x86|ARM64)_" + re.escape(tag) +
-                         r"_(about|varnek1|varnek2|varnek2w)\.txt$")
-    matches = [pattern.match(name) for name in names]
-    stems = {match.group(0)[:-len(match.group(4)) - 5] for match in matches if match}
-    if not (len(names) == 4 and all(matches) and len(stems) == 1):
-        checker.check(False, f"collect.cmd left {names}, expected four files of one machine")
-        return None, {}
-    stem = stems.pop()
-    with open(os.path.join(out, stem + "_about.txt"), "rb") as f:
+RUN_FOLDER = re.compile(r"(?P<computer>.+)_(?P<stamp>\d{8}T\d{6}Z)(?:_(?P<try>\d+))?$")
+FILE_NAME = r"(.+)_([0-9.]+)_(AMD64|x86|ARM64)_{tag}_(about|varnek1|varnek2|varnek2w)\.txt$"
+
+
+def run_collect(package, out, wine_run, env=None, stdin=subprocess.DEVNULL):
+    """Runs package/collect.cmd into out, as a tool runs it. Returns (exit
+    status, stdout, stderr)."""
+    command = wine_run + ["cmd", "/c", windows_path(os.path.join(package, "collect.cmd")), windows_path(out)]
+    done = subprocess.run(command, stdin=stdin, capture_output=True, check=False, env=env)
+    mark_start_failures(command, done.stderr)
+    return done.returncode, done.stdout, done.stderr
+
+
+def read_about(path):
+    """An about file's lines as {key: value}, and whether they all end in CR LF."""
+    with open(path, "rb") as f:
         content = f.read()
-    lines = content.decode("latin-1").split("\r\n")
-    checker.check(content.endswith(b"\r\n") and b"\n" not in content.replace(b"\r\n", b""),
-                  f"the about file's lines do not all end in CR LF: {content!r}")
     about = {}
-    for line in lines:
+    for line in content.decode("latin-1").split("\r\n"):
         key, colon, value = line.partition(": ")
         if colon:
             about[key] = value
-    return stem, about
+    return about, content.endswith(b"\r\n") and b"\n" not in content.replace(b"\r\n", b"")
+
+
+def run_files(checker, run, tag):
+    """The stem of the four files a run of collect.cmd left in its folder run,
+    or None where it left other files than one machine's four."""
+    names = sorted(os.listdir(run)) if os.path.isdir(run) else []
+    pattern = re.compile(FILE_NAME.format(tag=re.escape(tag)))
+    matches = [pattern.match(name) for name in names]
+    stems = {match.group(0)[:-len(match.group(4)) - 5] for match in matches if match}
+    if not (len(names) == 4 and all(matches) and len(stems) == 1):
+        checker.check(False, f"collect.cmd left {names} in {run}, expected four files of one machine")
+        return None
+    return stems.pop()
+
+
+def collect(checker, package, out, tag, wine_run):
+    """Runs package/collect.cmd into out, which must end with every file
+    saved, in one folder of the run's own. Returns that folder, the stem of
+    the four files it wrote there and the about file's lines as {key: value},
+    or (None, None, {})."""
+    status, stdout, stderr = run_collect(package, out, wine_run)
+    checker.check(status == 0, f"collect.cmd: exit status {status}, stdout {stdout[-600:]!r}, "
+                               f"stderr {stderr[:300]!r}")
+    runs = sorted(os.listdir(out)) if os.path.isdir(out) else []
+    folder = RUN_FOLDER.match(runs[0]) if len(runs) == 1 else None
+    if folder is None:
+        checker.check(False, f"collect.cmd left {runs} in {out}, expected one folder COMPUTER_YYYYMMDDTHHMMSSZ")
+        return None, None, {}
+    run = os.path.join(out, runs[0])
+    stem = run_files(checker, run, tag)
+    if stem is None:
+        return None, None, {}
+    about, crlf = read_about(os.path.join(run, stem + "_about.txt"))
+    checker.check(crlf, "the about file's lines do not all end in CR LF")
+    checker.check(folder.group("computer") == about.get("computer"),
+                  f"the run's folder {runs[0]} is not named for the computer {about.get('computer')!r}")
+    collected = re.sub(r"[-:]", "", about.get("collected", ""))
+    checker.check(collected == folder.group("stamp"),
+                  f"collected: {about.get('collected')!r} is not the time {folder.group('stamp')} of the "
+                  "run's folder, as YYYY-MM-DDTHH:MM:SSZ")
+    text = stdout.decode("latin-1")
+    listed = text[text.find("Saved in "):].split("\r\n")[1:5]
+    checker.check(sorted(line.strip() for line in listed) == sorted(os.listdir(run)),
+                  f"collect.cmd does not list the four files it saved: {text[-600:]!r}")
+    checker.check("collect: 4 of 4 files saved; exit status 0." in text, f"no count of the files saved: {text[-300:]!r}")
+    return run, stem, about
 
 
 def check_facts(checker, about, tag, expected_wine):

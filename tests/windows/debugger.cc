@@ -16,40 +16,15 @@
 // once; any other breakpoint is the debuggee's, passed on like every other
 // exception. The debugger exits with the debuggee's exit status; 125 when it
 // cannot start it, 124 when it loses it.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "child-process.h"
 
 namespace {
 
 // The 32-bit loader's breakpoint under WoW64 (an NTSTATUS that windows.h leaves out).
 constexpr DWORD kWx86Breakpoint = 0x4000001F;
-
-// What follows the debugger's own name on its command line, as the C runtime
-// splits off the program name: up to the closing quote, or to white space.
-wchar_t *debuggeeCommandLine() {
-  wchar_t *line = GetCommandLineW();
-  bool quoted = false;
-  for (; *line != L'\0' && (quoted || (*line != L' ' && *line != L'\t')); ++line) {
-    if (*line == L'"') quoted = !quoted;
-  }
-  while (*line == L' ' || *line == L'\t') ++line;
-  return line;
-}
-
-// An inheritable copy of a standard handle, for the debuggee.
-HANDLE inheritable(DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
-  HANDLE copy = nullptr;
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
-      DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                      DUPLICATE_SAME_ACCESS) == 0) {
-    return handle;
-  }
-  return copy;
-}
 
 FILE *openLog() {
   const char *path = getenv("VARNEK_DEBUGGER_LOG");
@@ -69,17 +44,12 @@ void closeIfOpen(HANDLE handle) {
 }  // namespace
 
 int main() {
-  wchar_t *command = debuggeeCommandLine();
+  wchar_t *command = commandLineAfterProgram();
   if (*command == L'\0') {
     (void)fputs("usage: debugger PROGRAM [ARGUMENTS...]\n", stderr);
     return 125;
   }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(STD_INPUT_HANDLE);
-  startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
-  startup.hStdError = inheritable(STD_ERROR_HANDLE);
+  STARTUPINFOW startup = startupWithOwnHandles<STARTUPINFOW>();
   PROCESS_INFORMATION process{};
   if (CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
                      nullptr, &startup, &process) == 0) {

@@ -58,6 +58,5 @@ int main(int argc, char **argv) {
   }
   (void)fprintf(finding, ", isatty %d\n", _isatty(_fileno(stdout)) != 0 ? 1 : 0);
   (void)fclose(finding);
-  report_close();
-  return 0;
+  return report_close();
 }

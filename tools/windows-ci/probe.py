@@ -1,7 +1,8 @@
 """Runs the probes of every Windows ZIP given that can run here: unpacks it,
 runs its collect.cmd into a folder of its own and moves the four files it
-writes (a report of each probe and the _about.txt) into REPORTS. A ZIP of an
-architecture this machine cannot run is reported as skipped, with the reason.
+writes there (in the run's own folder: a report of each probe and the
+_about.txt) into REPORTS. A ZIP of an architecture this machine cannot run is
+reported as skipped, with the reason.
 
 On Windows the ZIPs run natively. Elsewhere each architecture runs through the
 Wine runner given for it (a build's wine/run); one without a runner is skipped,
@@ -10,10 +11,12 @@ with the reason given by --skip or "no Wine runner given".
 Reports that differ from the stand-in's, or from another machine's, are what
 the probes are for: never a failure. A ZIP's run fails only when a program does
 not run, writes no report, or ends with a status other than 0 where it
-provoked no exception. varnek1 provokes access violations on purpose: where
-the platform lets one end it, its status is the exception's code (0xC0000005),
-which is a finding, not a failure. (Under Wine an exception's status is only
-the code's low byte, which cannot be told from an exit status.)
+provoked no exception, or when collect.cmd finds its folder unusable (exit
+status 2). varnek1 provokes access violations on purpose: where the platform
+lets one end it, its status is the exception's code (0xC0000005), which is a
+finding, not a failure, though collect.cmd counts its report as not saved in
+full (exit status 3). (Under Wine an exception's status is only the code's low
+byte, which cannot be told from an exit status.)
 
 usage: probe.py [--wine ARCH=RUNNER]... [--skip ARCH=REASON]... [--results FILE]
                 [--summary FILE] [--timeout SECONDS] [--expect PRESET=IMAGE]...
@@ -54,6 +57,7 @@ MACHINES = {"x86": 0x014C, "x86_64": 0x8664, "arm64": 0xAA64}
 # (before Windows 11 and Server 2022): x86 through WOW64 on 64-bit Windows.
 RUNS_ON = {"x86": ["x86"], "x86_64": ["x86_64", "x86"], "arm64": ["arm64", "x86"]}
 EXCEPTION_CODES = 0xC0000000  # NTSTATUS values of severity "error" and above
+NOT_SAVED = 3  # collect.cmd's exit status when some file was not saved in full
 
 
 def windows_runnable():
@@ -202,9 +206,12 @@ def judge(files, out, build):
     if problems:
         return problems, notes
     with open(os.path.join(out, wanted["about"][0]), "rb") as f:
-        statuses = exit_statuses(f.read().decode("latin-1"))
+        about = f.read().decode("latin-1")
+    statuses = exit_statuses(about)
     if statuses is None:
         return [f"{wanted['about'][0]} has no exit status line"], notes
+    if not re.search(r"^collected: .*\r\n\Z", about, re.M):
+        problems.append(f"{wanted['about'][0]} ends before its collected: line")
     for probe in PROBES:
         size = os.path.getsize(os.path.join(out, wanted[probe][0]))
         status = statuses[probe] & 0xFFFFFFFF
@@ -254,19 +261,26 @@ def probe_zip(path, reports, runners, skips, timeout, work):
         return result
     for line in stdout.decode("latin-1").splitlines():
         print(f"    {line}")
-    files = sorted(os.listdir(out))
+    # Every file it left, in the run's own folder or elsewhere in out.
+    left = {name: os.path.join(root, name) for root, _, names in os.walk(out) for name in names}
+    files = sorted(left)
+    runs = os.listdir(out)
     if status is None:
         problems = [f"collect.cmd did not finish within {timeout} s; it was ended, with every program it started"]
+    elif len(runs) != 1 or not os.path.isdir(os.path.join(out, runs[0])):
+        problems = [f"collect.cmd left {sorted(runs)}, expected one folder of the run's own"]
     else:
-        problems, result["notes"] = judge(files, out, build)
-    if status:
+        problems, result["notes"] = judge(files, os.path.join(out, runs[0]), build)
+    # Some file not saved in full (3) is a failure, but for varnek1's report
+    # cut short by an exception alone, which is a finding.
+    if status and not (status == NOT_SAVED and not problems and result["notes"]):
         problems.insert(0, f"collect.cmd ended with status {status}: {stderr.decode('latin-1').strip()[:300]!r}")
     taken = [name for name in files if os.path.exists(os.path.join(reports, name))]
     if taken:
         problems.append(f"already in {reports}: {taken}")
     else:
         for name in files:  # kept even from a failed run: they show what went wrong
-            shutil.move(os.path.join(out, name), os.path.join(reports, name))
+            shutil.move(left[name], os.path.join(reports, name))
         result["files"] = files
     if problems:
         result["reason"] = "; ".join(problems)
