@@ -12,11 +12,11 @@ order, platforms as numbers and "and N more"; bytes shown as \\xHH in the
 JSON, and the page by case's escaping and folded reports. Then which view
 varnek-compare chooses by itself (the columns are kept while they fit; over
 200 reports, or a table of more than three blocks, is shown by case and
-says so), what the options choose, and a generated fleet of 30,000 reports
-(compare/tests/many_reports.py): its text in a few hundred lines, its JSON
-against its text.
+says so), what the options choose, and the generated fleet of 30,000 reports
+(fleet_run.py, --fleet: made and compared once for this test and
+compare.html): its text in a few hundred lines, its JSON against its text.
 
-usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
+usage: compare_by_case.py --expected DIR --fixtures DIR --fleet DIR -- [emulator...] varnek-compare"""
 import os
 import re
 import shutil
@@ -26,11 +26,11 @@ import tempfile
 from compare_reports import (test_arguments, load_result, make_fleet, parse_cases, parse_text, read,
                              runner, with_answer)
 from harness import Checker
+import fleet_run
 import many_reports
 
-options, command = test_arguments()
+options, command = test_arguments(lambda parser: parser.add_argument("--fleet", required=True))
 
-FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
 # A title's reason where varnek-compare chose the view by case itself: the
 # column view would list more reports than a person reads, or wrap into more
@@ -397,11 +397,10 @@ def check_listed(root):
                       f"text, {listed} in the JSON")
 
 
-def check_fleet(root):
-    fleet = os.path.join(root, "many")
-    made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
-    json_path = os.path.join(root, "many.json")
-    status, out, err = run(["--json", json_path, fleet])
+def check_fleet():
+    fleet = fleet_run.read_run(options.fleet)
+    made, status, out, err, json_path = (fleet["made"], fleet["status"], fleet["text"],
+                                         fleet["stderr"], fleet["json"])
     lines = out.count(b"\n")
     cases = parse_cases(out)
     checker.check(status == 1 and err == b"" and lines <= FEW_HUNDRED_LINES,
@@ -424,7 +423,7 @@ try:
     check_systems(checker_root)
     check_choice(checker_root)
     check_listed(checker_root)
-    check_fleet(checker_root)
+    check_fleet()
 finally:
     shutil.rmtree(checker_root)
 checker.finish()
