@@ -28,6 +28,18 @@ distinct answer added (the columns and the rows' answers, counted in the
 JSON). Exits 1 when a target is missed. The absolute times are printed, not
 checked: they depend on the machine.
 
+Then --since: each fleet against the result (--json) of another fleet of its
+size, another draw of the generator with the same machines' names (every
+machine in both, most of them on another platform now, a third with other
+answers: more change than a collection after an update brings), beside the
+plain text of the same folder, each run of one followed by one of the other.
+Targets at 30,000 reports against a result of 30,000: the time at most
+SINCE_TIME_TARGET times the plain comparison's (the median of the runs'
+ratios); and the peak memory grown from 3,000 reports by at most
+SINCE_PER_MACHINE_TARGET bytes for each machine added, what --since keeps
+being each row's distinct answers and each machine of both collections, not
+the earlier result's bytes (it is printed beside them).
+
 usage: bench_compare.py [--runs N] VARNEK_COMPARE EXPECTED_DIR FIXTURES_DIR"""
 import argparse
 import json
@@ -48,6 +60,9 @@ SIZES = (3000, 30000)
 TIME_TARGET = 2.0
 MEMORY_PER_REPORT_TARGET = 256
 LISTED_PER_REPORT_TARGET = 1024
+SINCE_TIME_TARGET = 2.0
+SINCE_PER_MACHINE_TARGET = 2048
+EARLIER_RANDOMNESS = 18  # the earlier fleets' draw (many_reports' own is 17)
 FLOOR = ("import sys; sys.path.insert(0, sys.argv[1]); import many_reports; "
          "many_reports.read_every_file(sys.argv[2])")
 
@@ -151,12 +166,67 @@ def main():
         print()
         print("\n".join(growth))
         print()
+        missed += measure_since(options, root, folders)
+        print()
         if missed:
             print("targets missed:\n  " + "\n  ".join(missed))
             sys.exit(1)
         print("all targets met")
     finally:
         shutil.rmtree(root)
+
+
+def measure_since(options, root, folders):
+    """--since against another fleet's result, beside the plain comparison:
+    prints the table and the growth; returns the targets missed."""
+    baselines = {}
+    for size in SIZES:
+        other = os.path.join(root, f"earlier-{size}")
+        many_reports.make_fleet(other, size, options.expected, options.fixtures,
+                                randomness=EARLIER_RANDOMNESS)
+        baselines[size] = os.path.join(root, f"earlier-{size}.json")
+        run([options.program, "--json", baselines[size], other])
+        shutil.rmtree(other)
+    print(f"varnek-compare --since EARLIER.json FOLDER > /dev/null beside varnek-compare FOLDER, "
+          f"the earlier result another fleet's of the same size and machines; targets at "
+          f"{SIZES[1]:,} reports: time <= {SINCE_TIME_TARGET:g} x the plain comparison's, peak "
+          f"memory grown from {SIZES[0]:,} reports by <= {SINCE_PER_MACHINE_TARGET:,} bytes a "
+          f"machine added")
+    header = (f"{'reports':>7} {'machines':>8} {'earlier KiB':>11} {'ms':>8} {'plain ms':>8} "
+              f"{'ratio':>5} {'peak RSS KiB':>12} {'plain KiB':>9}")
+    print(header)
+    print("-" * len(header))
+    measured = {}
+    missed = []
+    for size in SIZES:
+        runs = []
+        for _ in range(options.runs):
+            spent, peak = timed([options.program, "--since", baselines[size], folders[size]])
+            plain_spent, plain_peak = timed([options.program, folders[size]])
+            runs.append((spent, plain_spent, peak, plain_peak))
+        spent = statistics.median(r[0] for r in runs)
+        plain_spent = statistics.median(r[1] for r in runs)
+        ratio = statistics.median(r[0] / r[1] for r in runs)
+        peak = statistics.median_low(r[2] for r in runs)
+        plain_peak = statistics.median_low(r[3] for r in runs)
+        measured[size] = peak
+        print(f"{size:7,} {size // 3:8,} {os.path.getsize(baselines[size]) // 1024:11,} "
+              f"{spent * 1000:8.0f} {plain_spent * 1000:8.0f} {ratio:5.2f} {peak:12,} {plain_peak:9,}")
+        if size == SIZES[-1] and ratio > SINCE_TIME_TARGET:
+            missed.append(f"--since: {size:,} reports take {ratio:.2f} x the plain comparison's time")
+        if size == SIZES[-1]:
+            extra = (peak - plain_peak) * 1024
+            earlier = os.path.getsize(baselines[size])
+            print(f"\n--since at {size:,} reports: {extra / 1024:,.0f} KiB more than the plain "
+                  f"comparison, against an earlier result of {earlier // 1024:,} KiB "
+                  f"({extra / earlier:.2f} of its bytes)")
+    machines_added = (SIZES[1] - SIZES[0]) // 3
+    per_machine = (measured[SIZES[1]] - measured[SIZES[0]]) * 1024 / machines_added
+    print(f"--since from {SIZES[0]:,} to {SIZES[1]:,} reports ({machines_added:,} machines added "
+          f"to each collection): {per_machine:,.0f} bytes a machine added")
+    if per_machine > SINCE_PER_MACHINE_TARGET:
+        missed.append(f"--since: peak memory grows {per_machine:,.0f} bytes a machine")
+    return missed
 
 
 if __name__ == "__main__":

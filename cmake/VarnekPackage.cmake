@@ -1,6 +1,7 @@
 # The Windows package (cpack, ZIP): the three probes, varnek-facts and
 # varnek-compare, a short text on using them, the licence, the notices of the
-# toolchain's runtime parts linked into the programs, and collect.cmd. Named for the version, the architecture and
+# toolchain's runtime parts and libraries linked into the programs, collect.cmd
+# and the schema of varnek-compare's JSON. Named for the version, the architecture and
 # the toolchain: varnek-1.0.0-windows-x86_64-mingw-gcc.zip.
 # VARNEK_BUILD, VARNEK_BUILD_DESCRIPTION and VARNEK_OLDEST_WINDOWS come from platform/win32.cmake.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -25,16 +26,20 @@ else()
   endif()
   set(notices_command mingw ${VARNEK_MINGW_COPYRIGHT} ${VARNEK_GCC_COPYRIGHT})
 endif()
+# varnek-compare's nlohmann/json (compare/CMakeLists.txt found it): its notice from its headers.
 add_custom_command(OUTPUT ${notices}
                    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/windows/notices.py
-                           ${notices} ${notices_command}
-                   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/notices.py)
+                           ${notices} ${VARNEK_NLOHMANN_JSON_INCLUDE} ${notices_command}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/windows/notices.py
+                           ${VARNEK_NLOHMANN_JSON_INCLUDE}/nlohmann/json.hpp)
 add_custom_target(windows-notices ALL DEPENDS ${notices})
 
 # varnek-facts gives collect.cmd the system's facts; varnek-compare compares
 # collected reports on Windows itself.
 install(TARGETS varnek1 varnek2 varnek2w varnek-facts varnek-compare RUNTIME DESTINATION .)
 install(FILES ${staging}/README.txt ${staging}/collect.cmd ${staging}/LICENSE.txt ${notices} DESTINATION .)
+# The schema of varnek-compare's JSON, beside it.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/varnek-compare.schema.json DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME varnek)

@@ -177,13 +177,14 @@ std::string codePagePart(const About &about) {
 bool readAbout(std::string_view bytes, About &about) {
   about = About();
   // The keys whose value is taken whole.
-  const std::array<std::pair<std::string_view, std::string *>, 13> plainKeys = {{
+  const std::array<std::pair<std::string_view, std::string *>, 15> plainKeys = {{
       {"computer", &about.computer},
       {"windows version", &about.windowsVersion},
       {"architecture", &about.architecture},
       {"system", &about.system},
       {"system name", &about.systemName},
       {"system version", &about.systemVersion},
+      {"edition", &about.edition},
       {"display version", &about.displayVersion},
       {"update build revision", &about.updateRevision},
       {"wine version", &about.wineVersion},
@@ -191,6 +192,7 @@ bool readAbout(std::string_view bytes, About &about) {
       {"oem code page", &about.oemCodePage},
       {"native architecture", &about.nativeArchitecture},
       {"process architecture", &about.processArchitecture},
+      {"collected", &about.collected},
   }};
   for (const std::string_view line : splitLines(bytes).lines) {
     const std::size_t colon = line.find(':');

@@ -21,6 +21,7 @@ struct About {
   std::string system;               // "Windows", "Wine", another system's own name
   std::string systemName;           // "Windows 10 Pro": the registry's ProductName
   std::string systemVersion;        // "10.0.22631", what the system is
+  std::string edition;              // "Professional": the registry's EditionID
   std::string displayVersion;       // "23H2"
   std::string updateRevision;       // "4460"
   std::string wineVersion;          // "8.0"
@@ -28,6 +29,7 @@ struct About {
   std::string oemCodePage;          // "437"
   std::string nativeArchitecture;   // "ARM64"
   std::string processArchitecture;  // "AMD64": what the programs ran as
+  std::string collected;            // "Tue 12/12/2023 12:37:00.00": the machine's own date and time
 };
 
 // About files longer than this are not about files (they hold a few lines).

@@ -1,5 +1,7 @@
 #include "columns.h"
 
+#include "collection.h"
+
 #include <algorithm>
 
 AnswerTable answerTable(std::size_t rows) {
@@ -52,6 +54,20 @@ std::uint32_t platformOf(PlatformTable &table, const About *about) {
     table.names.push_back(std::move(names));
   }
   return found.first->second;
+}
+
+std::uint32_t addSource(Sources &sources, const About *about) {
+  Source source;
+  if (about != nullptr) {
+    const About kept = sources.systemFacts ? *about : formatOneFacts(*about);
+    source.computer = kept.computer;
+    source.build = kept.build;
+    source.platform = platformOf(*sources.platforms, &kept);
+  } else {
+    source.platform = platformOf(*sources.platforms, nullptr);
+  }
+  sources.sources.push_back(std::move(source));
+  return static_cast<std::uint32_t>(sources.sources.size() - 1);
 }
 
 void countReport(Column &column, std::uint32_t platform, const std::string &codePage) {

@@ -55,6 +55,22 @@ struct PlatformTable {
 // The platform of a report with this about file (null: none), added where new.
 std::uint32_t platformOf(PlatformTable &table, const About *about);
 
+// What the grouping records of each report for --since (see Column::sources):
+// its machine and its platform, named as the earlier result can name them.
+struct Source {
+  std::string computer;  // empty: no machine (no about file, or one without the computer)
+  std::string build;
+  std::uint32_t platform = 0;
+};
+struct Sources {
+  bool systemFacts = true;             // false: platforms named from formatOneFacts
+  PlatformTable *platforms = nullptr;  // shared with the earlier result
+  std::vector<Source> sources;
+};
+
+// The source of the reports with this about file (null: none), added.
+std::uint32_t addSource(Sources &sources, const About *about);
+
 struct Column {
   std::string head;                  // "A", "B"... "Z", "AA"...
   std::size_t reports = 0;           // its members
@@ -68,6 +84,9 @@ struct Column {
   // neither needs the members.
   std::vector<std::pair<std::uint32_t, std::size_t>> platformCounts;
   std::vector<std::string> codePages;
+  // With --since, each member's machine and platform as the earlier result
+  // names them (an index into the grouping's Sources), in the order they came.
+  std::vector<std::uint32_t> sources;
 };
 
 // One more member of the column, from this platform and with this ANSI code page.

@@ -110,8 +110,8 @@ bool take(Collector &collector, const fs::path &path, bool named, std::vector<st
 }  // namespace
 
 bool collectFleet(const std::vector<std::string> &inputs, bool eachApart, std::size_t memberLimit,
-                  Fleet &fleet, std::string &error) {
-  Collector collector{startGrouping(eachApart, memberLimit), {}, {}};
+                  Sources *sources, Fleet &fleet, std::string &error) {
+  Collector collector{startGrouping(eachApart, memberLimit, sources), {}, {}};
   std::vector<std::string> &skipped = fleet.skipped;
   const auto visit = [&](const fs::path &file) {
     // The folder's files come in name order: no file from here on is a report

@@ -1,14 +1,20 @@
 // The fuzz target of varnek-compare's readers and outputs: any bytes, read as
-// a report and as an about file, as the program reads the files it is given;
-// then compared with the same report cut at half its length, and written in
-// every view (text in columns and by case, the page, the JSON). Built with
-// libFuzzer by the fuzz preset, and with fuzz-replay.cc as an ordinary program
-// that runs saved inputs through the same function.
+// a report, as an about file and as an earlier result (--since), as the
+// program reads the files it is given; then compared with the same report cut
+// at half its length, and written in every view (text in columns and by case,
+// the page, the JSON), the JSON read back as an earlier result, which must
+// give no change since. Built with libFuzzer by the fuzz preset, and with
+// fuzz-replay.cc as an ordinary program that runs saved inputs through the
+// same function.
 #include "about.h"
+#include "baseline.h"
 #include "columns.h"
 #include "comparison.h"
 #include "output.h"
 #include "report.h"
+#include "since.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,30 +43,38 @@ bool isPrintableText(const std::string &text) {
   return true;
 }
 
-// Strings closed, brackets balanced: enough to know a JSON reader can take it.
-bool isBalancedJson(const std::string &text) {
-  std::string open;
-  bool inString = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (inString) {
-      if (c == '\\') {
-        ++at;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      open.push_back(c == '{' ? '}' : ']');
-    } else if (c == '}' || c == ']') {
-      if (open.empty() || open.back() != c) {
-        return false;
-      }
-      open.pop_back();
-    }
+// What --since shows of two collections, in every output, all of it printable.
+void writeSince(const Since &since) {
+  std::ostringstream text;
+  std::ostringstream page;
+  std::ostringstream json;
+  writeSinceText(text, since, 80);
+  writeSinceHtml(page, since);
+  writeSinceJson(json, since);
+  if (!isPrintableText(text.str()) || !isPrintableText(page.str()) ||
+      !isPrintableText(json.str()) || !nlohmann::json::accept(json.str())) {
+    std::abort();
   }
-  return !inString && open.empty();
+}
+
+// The bytes as an earlier result: read, or refused with a message; what is
+// read compared with itself gives no change.
+void readAsBaseline(std::string_view bytes) {
+  std::istringstream in{std::string(bytes)};
+  PlatformTable platforms;
+  Collection collection;
+  std::string error;
+  if (!readBaseline(in, platforms, collection, error)) {
+    if (error.empty() || !isPrintableText(error)) {
+      std::abort();  // a refusal says why, printably
+    }
+    return;
+  }
+  const Since since = compareSince("earlier.json", collection, collection, platforms);
+  if (since.changed()) {
+    std::abort();
+  }
+  writeSince(since);
 }
 
 void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
@@ -69,6 +83,10 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
   const Member member{"path", about ? aboutLabel(*about) : "report", "3221225477", about};
   PlatformTable platforms;
   const std::uint32_t platform = platformOf(platforms, about.get());
+  PlatformTable sincePlatforms;
+  Sources sources;
+  sources.platforms = &sincePlatforms;
+  const std::uint32_t source = addSource(sources, about.get());
   std::vector<Column> columns;
   for (std::vector<Answer> &answers : reports) {
     Column column;
@@ -77,6 +95,7 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
     column.cells = intern(table, std::move(answers));
     column.members.push_back(member);
     countReport(column, platform, about ? about->ansiCodePage : "");
+    column.sources.push_back(source);
     columns.push_back(std::move(column));
   }
   std::vector<Comparison> comparisons{
@@ -102,9 +121,22 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
     writeHtmlPage(page, comparisons, skipped);
     writeJson(json, comparisons, skipped);
     if (!isPrintableText(text.str()) || !isPrintableText(page.str()) ||
-        !isPrintableText(json.str()) || !isBalancedJson(json.str())) {
+        !isPrintableText(json.str()) || !nlohmann::json::accept(json.str())) {
       std::abort();
     }
+    // Read back as an earlier result, the JSON gives the same reports: no change since.
+    std::istringstream in(json.str());
+    Collection before;
+    std::string error;
+    if (!readBaseline(in, sincePlatforms, before, error)) {
+      std::abort();
+    }
+    const Collection now = collectionOf(comparisons, sources);
+    const Since since = compareSince("earlier.json", before, now, sincePlatforms);
+    if (since.changed()) {
+      std::abort();
+    }
+    writeSince(since);
   }
 }
 
@@ -112,6 +144,8 @@ void writeEveryView(ReportKind kind, std::vector<std::vector<Answer>> reports,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+
+  readAsBaseline(bytes);
 
   Recognition recognition = read(bytes);
   for (const ReportKind kind : allKinds) {

@@ -80,6 +80,12 @@ void place(Grouping &grouping, const Arrival &report, std::size_t found, ReportK
   static const std::string notRecorded;
   countReport(column->column, platform,
               report.facts ? report.facts->about.ansiCodePage : notRecorded);
+  if (grouping.sources != nullptr) {
+    if (!report.facts && grouping.noSource == ~std::uint32_t{0}) {
+      grouping.noSource = addSource(*grouping.sources, nullptr);
+    }
+    column->column.sources.push_back(report.facts ? report.facts->source : grouping.noSource);
+  }
   if (!grouping.listing[k]) {
     return;
   }
@@ -160,10 +166,11 @@ void finish(Grouping &grouping, ReportKind kind, Fleet &fleet) {
 
 }  // namespace
 
-Grouping startGrouping(bool eachApart, std::size_t memberLimit) {
+Grouping startGrouping(bool eachApart, std::size_t memberLimit, Sources *sources) {
   Grouping grouping;
   grouping.eachApart = eachApart;
   grouping.memberLimit = memberLimit;
+  grouping.sources = sources;
   for (const ReportKind kind : allKinds) {
     grouping.answers[static_cast<std::size_t>(kind)] = answerTable(rowLabels(kind).size());
     grouping.listing[static_cast<std::size_t>(kind)] = true;
@@ -177,6 +184,9 @@ FactsPointer factsOf(Grouping &grouping, About about) {
   facts->label = aboutLabel(facts->about);
   facts->order = aboutOrder(facts->about);
   facts->platform = platformOf(grouping.platforms, &facts->about);
+  if (grouping.sources != nullptr) {
+    facts->source = addSource(*grouping.sources, &facts->about);
+  }
   return facts;
 }
 

@@ -26,6 +26,7 @@ struct Facts {
   std::string label;
   AboutOrder order;  // points into `about`: a Facts is made in place and never moved
   std::uint32_t platform = 0;
+  std::uint32_t source = 0;  // with --since: an index into the grouping's Sources
 };
 using FactsPointer = std::shared_ptr<const Facts>;
 
@@ -88,13 +89,16 @@ struct Grouping {
   std::array<std::unordered_map<std::string, std::size_t>, kindCount> identical;
   PlatformTable platforms;
   std::uint32_t unknownPlatform = ~std::uint32_t{0};
+  Sources *sources = nullptr;                  // with --since
+  std::uint32_t noSource = ~std::uint32_t{0};  // of reports without an about file
 };
 
 // `eachApart`: one column per report, identical or not. A probe's columns
 // list their members while it has at most `memberLimit` reports; past that
 // only their counts are kept, so that a fleet's size costs no memory where no
-// output lists its reports.
-Grouping startGrouping(bool eachApart, std::size_t memberLimit);
+// output lists its reports. `sources`, where given, gets each report's
+// machine and platform (--since), and each column the index of its members'.
+Grouping startGrouping(bool eachApart, std::size_t memberLimit, Sources *sources);
 
 // An about file's facts, for its reports to share.
 FactsPointer factsOf(Grouping &grouping, About about);

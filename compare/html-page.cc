@@ -55,31 +55,11 @@ td.platforms { font-size: 12px; color: #4a4a4a; }
 details ul.members { display: block; max-height: 20em; overflow-y: auto; margin-top: 4px; }
 )";
 
-std::string escaped(const std::string &text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+// Added where the page shows what changed since an earlier result.
+const char *const sinceStyle =
+    R"(section.since { border-left: 4px solid #b0002a; padding-left: 12px; margin-bottom: 18px; }
+p.since-list details { display: inline; }
+)";
 
 std::string cellClass(const Comparison &comparison, std::size_t r, std::size_t c) {
   std::string classes = "answer";
@@ -97,23 +77,23 @@ std::string cellClass(const Comparison &comparison, std::size_t r, std::size_t c
 
 // A member's label, with its exit status where it is not 0.
 void writeMember(std::ostream &out, const Member &member) {
-  out << escaped(member.label);
+  out << htmlEscaped(member.label);
   const std::string note = exitNote(member);
   if (!note.empty()) {
-    out << " <span class=\"exit\">" << escaped(note) << "</span>";
+    out << " <span class=\"exit\">" << htmlEscaped(note) << "</span>";
   }
 }
 
 std::string columnTitle(const Column &column) {
   std::string title;
   for (const Member &member : column.members) {
-    title += (title.empty() ? "" : "&#10;") + escaped(memberText(member) + ": " + member.path);
+    title += (title.empty() ? "" : "&#10;") + htmlEscaped(memberText(member) + ": " + member.path);
   }
   return title;
 }
 
 void writeGroups(std::ostream &out, const Comparison &comparison) {
-  out << "<h3>" << escaped(viewTitle(comparison)) << "</h3>\n<p>" << summary(comparison)
+  out << "<h3>" << htmlEscaped(viewTitle(comparison)) << "</h3>\n<p>" << summary(comparison)
       << "</p>\n";
   if (comparison.view == View::cases) {
     return;  // its table lists the reports of each answer
@@ -124,7 +104,7 @@ void writeGroups(std::ostream &out, const Comparison &comparison) {
         << column.reports << (column.reports == 1 ? " report" : " reports")
         << "</td><td><ul class=\"members\">";
     for (const Member &member : column.members) {
-      out << "<li class=\"member\" title=\"" << escaped(member.path) << "\">";
+      out << "<li class=\"member\" title=\"" << htmlEscaped(member.path) << "\">";
       writeMember(out, member);
       out << "</li>";
     }
@@ -156,10 +136,10 @@ void writeColumnHead(std::ostream &out, const Column &column) {
 void writeNotes(std::ostream &out, const Comparison &comparison) {
   const std::string note = codePageNote(comparison);
   if (!note.empty()) {
-    out << "<p class=\"code-pages\">" << escaped(note) << "</p>\n";
+    out << "<p class=\"code-pages\">" << htmlEscaped(note) << "</p>\n";
   }
   for (const std::string &line : architectureNotes(comparison)) {
-    out << "<p class=\"architectures\">" << escaped(line) << "</p>\n";
+    out << "<p class=\"architectures\">" << htmlEscaped(line) << "</p>\n";
   }
 }
 
@@ -167,7 +147,7 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
   const ReportKind kind = comparison.kind;
   const bool hasNotes = kind == ReportKind::varnek1;
   out << "<section class=\"probe\" id=\"" << kindName(kind) << "\">\n<h2>"
-      << escaped(title(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
+      << htmlEscaped(title(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each cell: ret LastError lcsSize, or SEH." : "") << "</p>\n";
   writeNotes(out, comparison);
   out << "<div class=\"scroll\">\n<table class=\"comparison\">\n<thead>\n<tr><th class=\"key\">"
@@ -180,16 +160,17 @@ void writeTable(std::ostream &out, const Comparison &comparison) {
     const Row &row = comparison.rows[r];
     out << (row.differs ? "<tr class=\"differ\">" : "<tr>") << "<th class=\"key\"";
     if (hasNotes) {
-      out << " title=\"" << escaped(row.label.note) << "\"";
+      out << " title=\"" << htmlEscaped(row.label.note) << "\"";
     }
-    out << ">" << escaped(row.label.key) << "</th>";
+    out << ">" << htmlEscaped(row.label.key) << "</th>";
     for (std::size_t c = 0; c < comparison.columns.size(); ++c) {
       const Answer &answer = answerAt(comparison, r, c);
       out << "<td class=\"" << cellClass(comparison, r, c) << "\" title=\""
-          << escaped(cellDetail(answer, kind)) << "\">" << escaped(cellText(answer)) << "</td>";
+          << htmlEscaped(cellDetail(answer, kind)) << "\">" << htmlEscaped(cellText(answer))
+          << "</td>";
     }
     if (hasNotes) {
-      out << "<td class=\"note\">" << escaped(row.label.note) << "</td>";
+      out << "<td class=\"note\">" << htmlEscaped(row.label.note) << "</td>";
     }
     out << "</tr>\n";
   }
@@ -203,7 +184,7 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
   const ReportKind kind = comparison.kind;
   const bool hasNotes = kind == ReportKind::varnek1;
   out << "<section class=\"probe cases\" id=\"" << kindName(kind) << "\">\n<h2>"
-      << escaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
+      << htmlEscaped(viewTitle(comparison)) << "</h2>\n<p class=\"summary\">" << summary(comparison)
       << (hasNotes ? " Each answer: ret LastError lcsSize, or SEH." : "") << "</p>\n";
   writeNotes(out, comparison);
   out << "<table class=\"cases\">\n<thead>\n<tr><th class=\"key\">" << rowNoun(kind, 1)
@@ -216,8 +197,8 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
       const AnswerGroup &group = groups[g];
       out << (row.differs ? "<tr class=\"differ\">" : "<tr>");
       if (g == 0) {
-        out << "<th class=\"key\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.key)
-            << "</th>";
+        out << "<th class=\"key\" rowspan=\"" << groups.size() << "\">"
+            << htmlEscaped(row.label.key) << "</th>";
       }
       out << "<td class=\"count\">" << group.reports << "</td><td class=\"answer"
           << (group.answer == nullptr       ? " missing"
@@ -225,11 +206,11 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
                                             : "")
           << (g > 0 ? " odd" : "") << "\"";
       if (group.answer != nullptr) {
-        out << " title=\"" << escaped(cellDetail(*group.answer, kind)) << "\"";
+        out << " title=\"" << htmlEscaped(cellDetail(*group.answer, kind)) << "\"";
       }
-      out << ">" << escaped(groupText(group)) << "</td><td class=\"platforms\">";
+      out << ">" << htmlEscaped(groupText(group)) << "</td><td class=\"platforms\">";
       if (g > 0) {
-        out << escaped(platformsText(platformsOf(comparison, group))) << "<details><summary>"
+        out << htmlEscaped(platformsText(platformsOf(comparison, group))) << "<details><summary>"
             << (group.reports == 1 ? "the report"
                                    : "the " + std::to_string(group.reports) + " reports")
             << "</summary><ul class=\"members\">";
@@ -244,8 +225,8 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
       }
       out << "</td>";
       if (g == 0 && hasNotes) {
-        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">" << escaped(row.label.note)
-            << "</td>";
+        out << "<td class=\"note\" rowspan=\"" << groups.size() << "\">"
+            << htmlEscaped(row.label.note) << "</td>";
       }
       out << "</tr>\n";
     }
@@ -255,8 +236,34 @@ void writeByCase(std::ostream &out, const Comparison &comparison) {
 
 }  // namespace
 
+std::string htmlEscaped(const std::string &text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons,
-                   const std::vector<std::string> &skipped) {
+                   const std::vector<std::string> &skipped, const Since *since) {
   std::size_t reports = 0;
   bool anyByCase = false;
   for (const Comparison &comparison : comparisons) {
@@ -268,9 +275,13 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
                               (comparisons.size() == 1 ? " probe" : " probes");
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-      << escaped(heading) << "</title>\n<style>" << style << (anyByCase ? caseStyle : "")
-      << "</style>\n</head>\n<body>\n<h1>" << escaped(heading)
-      << "</h1>\n<section class=\"overview\">\n<h2>Summary</h2>\n"
+      << htmlEscaped(heading) << "</title>\n<style>" << style
+      << (anyByCase || since != nullptr ? caseStyle : "") << (since != nullptr ? sinceStyle : "")
+      << "</style>\n</head>\n<body>\n<h1>" << htmlEscaped(heading) << "</h1>\n";
+  if (since != nullptr) {
+    writeSinceHtml(out, *since);
+  }
+  out << "<section class=\"overview\">\n<h2>Summary</h2>\n"
       << "<p>Identical reports share a column; each column lists the reports in it.</p>\n";
   for (const Comparison &comparison : comparisons) {
     writeGroups(out, comparison);
@@ -278,7 +289,7 @@ void writeHtmlPage(std::ostream &out, const std::vector<Comparison> &comparisons
   if (!skipped.empty()) {
     out << "<h3>Skipped</h3>\n<ul class=\"skipped\">\n";
     for (const std::string &skip : skipped) {
-      out << "<li>" << escaped(skip) << "</li>\n";
+      out << "<li>" << htmlEscaped(skip) << "</li>\n";
     }
     out << "</ul>\n";
   }

@@ -137,24 +137,6 @@ void writeTextTable(std::ostream &out, const Comparison &comparison, std::size_t
   writeNotes(out, comparison);
 }
 
-// Words of `text` on lines of at most `width` characters (a longer word on
-// a line of its own), each after `indent` spaces.
-void writeWrapped(std::ostream &out, const std::string &text, std::size_t indent,
-                  std::size_t width) {
-  const std::size_t room = width > indent + 20 ? width - indent : 20;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.size();
-    if (end - at > room) {
-      const std::size_t space = text.rfind(' ', at + room);
-      end = space != std::string::npos && space > at ? space : text.find(' ', at + room);
-      end = end == std::string::npos ? text.size() : end;
-    }
-    writeLine(out, std::string(indent, ' ') + text.substr(at, end - at));
-    at = end < text.size() ? end + 1 : end;
-  }
-}
-
 // Each row once: where every report agrees, one line with its answer; else
 // the row's key, then each answer with how many reports give it and on which
 // platforms, the most common first.
@@ -210,6 +192,24 @@ void writeTextByCase(std::ostream &out, const Comparison &comparison, std::size_
 }
 
 }  // namespace
+
+// Words of `text` on lines of at most `width` characters (a longer word on
+// a line of its own), each after `indent` spaces.
+void writeWrapped(std::ostream &out, const std::string &text, std::size_t indent,
+                  std::size_t width) {
+  const std::size_t room = width > indent + 20 ? width - indent : 20;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.size();
+    if (end - at > room) {
+      const std::size_t space = text.rfind(' ', at + room);
+      end = space != std::string::npos && space > at ? space : text.find(' ', at + room);
+      end = end == std::string::npos ? text.size() : end;
+    }
+    writeLine(out, std::string(indent, ' ') + text.substr(at, end - at));
+    at = end < text.size() ? end + 1 : end;
+  }
+}
 
 Crowding crowdingOf(const Comparison &comparison, std::size_t width) {
   if (comparison.reports > columnViewReports) {

@@ -48,6 +48,9 @@ COMPARE = [(r"^compare\.(edges|cases|systems|folders|fuzz-replay|grouping)$", No
 # stream and its formats, the reports under Wine.
 WINDOWS = [(r"^double\.varnek1\.|^windows\.unhandled$", None),
            (r"^double\.varnek2|^windows\.(debugger|stream|varnek)|^stream\.", None)]
+# collect.cmd: how each run ends under Wine (folders, full disks, programs
+# that fail, double-clicks).
+COLLECT = [(r"^windows\.collect\.", None)]
 # The native runtime and stand-in: every test but varnek-compare's and memcheck.
 FIRST_NATIVE = r"^(varnek1|varnek2|varnek2w)\.report$|^stream\.formats$|^standin|^guard$|^double\.varnek1\."
 NATIVE = [(FIRST_NATIVE, None), (None, FIRST_NATIVE + r"|^compare\.|memcheck")]
@@ -59,6 +62,7 @@ COVERAGE = [
     ("platform/*-win32*", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
     ("platform/unhandled-mingw.cc", [("mingw-gcc", WINDOWS), ("mingw-gcc-x86", WINDOWS)]),
     ("platform/*", [("default", NATIVE)]),
+    ("packaging/windows/collect.cmd.in", [("mingw-gcc", COLLECT)]),
 ]
 
 

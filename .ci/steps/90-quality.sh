@@ -3,7 +3,8 @@
 # whole suite under ASan and UBSan, every probe under valgrind memcheck, and a
 # smoke run of the cost benchmark (instruction counts, peak memory and write
 # calls against its targets; of time, only varnek-compare's for 30,000 reports
-# against the time it takes to read their files, as a ratio within the run).
+# against the time it takes to read their files, and with --since against the
+# plain comparison, as ratios within the run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

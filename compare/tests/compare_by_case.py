@@ -4,33 +4,33 @@ On the folder fixture (compare_reports.make_fleet): the view by case against
 the column view of the same reports (each row's answers, counted by report,
 the most common first, "no answer" for the reports that stop before or
 inside the row), the platforms of the answers that are not the most common,
-and the JSON read back with Python's json module against both text views.
+and the JSON read back against both text views (every JSON checked against
+its schema, docs/varnek-compare.schema.json).
 On small folders, a table of rows by case: one "no answer" for a report
 cut inside the row and one cut before it, equally common answers in column
 order, platforms as numbers and "and N more"; bytes shown as \\xHH in the
 JSON, and the page by case's escaping and folded reports. Then which view
 varnek-compare chooses by itself (the columns are kept while they fit; over
 200 reports, or a table of more than three blocks, is shown by case and
-says so), what the options choose, and a generated fleet of 30,000 reports
-(compare/tests/many_reports.py): its text in a few hundred lines, its JSON
-against its text.
+says so), what the options choose, and the generated fleet of 30,000 reports
+(fleet_run.py, --fleet: made and compared once for this test and
+compare.html): its text in a few hundred lines, its JSON against its text.
 
-usage: compare_by_case.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import json
+usage: compare_by_case.py --expected DIR --fixtures DIR --fleet DIR -- [emulator...] varnek-compare"""
 import os
 import re
 import shutil
 import sys
 import tempfile
 
-from compare_reports import (test_arguments, make_fleet, parse_cases, parse_text, read, runner,
-                             with_answer)
+from compare_reports import (test_arguments, load_result, make_fleet, parse_cases, parse_text, read,
+                             runner, with_answer)
 from harness import Checker
+import fleet_run
 import many_reports
 
-options, command = test_arguments()
+options, command = test_arguments(lambda parser: parser.add_argument("--fleet", required=True))
 
-FLEET_REPORTS = 30000
 FEW_HUNDRED_LINES = 1000
 # A title's reason where varnek-compare chose the view by case itself: the
 # column view would list more reports than a person reads, or wrap into more
@@ -75,7 +75,7 @@ def check_json_against_columns(result, columns_tables):
     for probe, table in zip(probes, columns_tables):
         name = probe["probe"]
         members = [[m["label"] + (f" (exit status {m['exitStatus']})"
-                                  if m["exitStatus"] not in (None, "0") else "")
+                                  if m["exitStatus"] not in (None, 0) else "")
                     for m in column["members"]] for column in probe["columns"]]
         expected = [table["members"][head] for head in table["heads"]]
         checker.check(members == expected, f"JSON {name}: members {members}, text {expected}")
@@ -168,8 +168,7 @@ def check_answers(root):
         checker.check(status == 1 and err == b"" and got == expected,
                       f"by case, {what}: status {status}, stderr {err[:200]!r}, {key}: {got}, "
                       f"expected {expected}")
-        with open(json_path, encoding="ascii") as f:
-            result = json.load(f)
+        result = load_result(json_path, checker, f"by case, {what}")
         check_json_against_cases(result, cases)
         if n == 0:
             # In the JSON, the answers that are none: cut off with the line as far as
@@ -199,12 +198,7 @@ def check_escaping(root):
     json_path = os.path.join(root, "escaping.json")
     page = os.path.join(root, "escaping.html")
     status, out, err = run(["--by-case", "--json", json_path, "--html", page, folder])
-    try:
-        with open(json_path, encoding="ascii") as f:
-            result = json.load(f)
-    except ValueError as error:
-        result = {}
-        checker.check(False, f"the JSON of a report with odd bytes does not load: {error}")
+    result = load_result(json_path, checker, "a report with odd bytes")
     cases = parse_cases(out)
     check_json_against_cases(result, cases)
     cells = [group["cell"] for probe in result.get("probes", []) for row in probe["rows"]
@@ -257,9 +251,8 @@ def check_small(root):
         checker.check(rows.get(key, (None, None))[1] == answers,
                       f"varnek1 {key} by case: {rows.get(key)}, expected {answers}")
 
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
-    checker.check(result.get("format") == "varnek-compare 1" and result.get("reports") == 18,
+    result = load_result(json_path, checker, "the folder fixture by case")
+    checker.check(result.get("format") == "varnek-compare 2" and result.get("reports") == 18,
                   f"JSON: format {result.get('format')!r}, reports {result.get('reports')}")
     checker.check(len(result.get("skipped", [])) == 1 and "README.txt" in result["skipped"][0],
                   f"JSON: skipped {result.get('skipped')}")
@@ -285,8 +278,7 @@ def check_small(root):
                   f"JSON: the report without an about file: {old}")
     # --json beside the column view: the same columns and cells.
     status, _, _ = run(["--json", json_path, fleet])
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
+    result = load_result(json_path, checker, "the folder fixture in columns")
     checker.check([p.get("view") for p in result.get("probes", [])] == ["columns"] * 3,
                   f"JSON of the column view: views {[p.get('view') for p in result.get('probes', [])]}")
     check_json_against_columns(result, columns)
@@ -396,8 +388,8 @@ def check_listed(root):
     checker.check(alone == beside and in_page > 0,
                   f"{made} reports: the page alone and beside the JSON "
                   f"{'agree' if alone == beside else 'differ'}, {in_page} reports listed in it")
-    with open(json_path, encoding="ascii") as f:
-        listed = sum(len(c["members"]) for p in json.load(f)["probes"] for c in p["columns"])
+    listed = sum(len(c["members"]) for p in load_result(json_path, checker, f"{made} reports")
+                 .get("probes", []) for c in p["columns"])
     for arguments in (["--by-column"], ["--all"]):
         _, out, _ = run(arguments + [fleet])
         checker.check(len(named.findall(out)) == made and listed == made,
@@ -405,11 +397,10 @@ def check_listed(root):
                       f"text, {listed} in the JSON")
 
 
-def check_fleet(root):
-    fleet = os.path.join(root, "many")
-    made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
-    json_path = os.path.join(root, "many.json")
-    status, out, err = run(["--json", json_path, fleet])
+def check_fleet():
+    fleet = fleet_run.read_run(options.fleet)
+    made, status, out, err, json_path = (fleet["made"], fleet["status"], fleet["text"],
+                                         fleet["stderr"], fleet["json"])
     lines = out.count(b"\n")
     cases = parse_cases(out)
     checker.check(status == 1 and err == b"" and lines <= FEW_HUNDRED_LINES,
@@ -417,8 +408,7 @@ def check_fleet(root):
     checker.check([probe_of(t) for t in cases] == ["varnek1", "varnek2", "varnek2w"] and
                   all(TOO_MANY in t["title"] for t in cases),
                   f"{made} reports: titles {[t['title'] for t in cases]}")
-    with open(json_path, encoding="ascii") as f:
-        result = json.load(f)
+    result = load_result(json_path, checker, f"{made} reports")
     checker.check(result.get("reports") == made and
                   sum(len(c["members"]) for p in result["probes"] for c in p["columns"]) == made,
                   f"JSON of {made} reports: {result.get('reports')} reports")
@@ -433,7 +423,7 @@ try:
     check_systems(checker_root)
     check_choice(checker_root)
     check_listed(checker_root)
-    check_fleet(checker_root)
+    check_fleet()
 finally:
     shutil.rmtree(checker_root)
 checker.finish()

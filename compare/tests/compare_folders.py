@@ -7,7 +7,6 @@ order of the Windows versions, the files skipped, the exit statuses, --all,
 and the wrapping of wide tables into blocks.
 
 usage: compare_folders.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
-import json
 import os
 import re
 import shutil
@@ -15,7 +14,8 @@ import sys
 import tempfile
 
 from compare_reports import (as_printed, test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, about_file,
-                             fleet_columns, keys, label, make_fleet, parse_text, read, runner)
+                             fleet_columns, keys, label, load_result, make_fleet, parse_text, read,
+                             runner)
 from harness import Checker
 
 options, command = test_arguments()
@@ -172,10 +172,9 @@ def check_layouts(root):
             f.write(b"notes\r\n")
     result = os.path.join(root, "share.json")
     status, _, err = run(["--all", "--json", result, folder])
-    with open(result, encoding="ascii") as f:
-        members = [(os.path.basename(member["path"]), member["computer"])
-                   for probe in json.load(f)["probes"] for column in probe["columns"]
-                   for member in column["members"]]
+    members = [(os.path.basename(member["path"]), member["computer"])
+               for probe in load_result(result, checker, "one folder").get("probes", [])
+               for column in probe["columns"] for member in column["members"]]
     unpaired = [(name, computer) for name, computer in members
                 if computer != "PC-" + name.rsplit("_", 1)[0]]
     checker.check(status == 0 and len(members) == 3 * len(LAYOUT) and not unpaired,

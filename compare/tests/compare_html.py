@@ -4,14 +4,15 @@ differing rows (and only those) highlighted, and each cell's whole report
 line in its title. The folder fixture (compare_reports.make_fleet): the
 summary with each probe's columns and their members, one table per probe,
 the files skipped; and, in a window 500 pixels wide, a table that scrolls
-sideways within the page while its row labels stay in view. A generated
-fleet of 30,000 reports (many_reports.py): the page by case, a few megabytes
+sideways within the page while its row labels stay in view. The generated
+fleet of 30,000 reports (fleet_run.py, --fleet: made and compared once for
+this test and compare.by-case): the page by case, a few megabytes
 at most, whose every answer that is not a row's most common lists its
 reports folded in <details>, and which Chromium opens in a few seconds: at
 most PAGE_TIME_RATIO times as long as the small page, measured in the same
 run. Skipped (harness.skip) when Chromium is not installed.
 
-usage: compare_html.py --expected DIR --fixtures DIR -- [emulator...] varnek-compare"""
+usage: compare_html.py --expected DIR --fixtures DIR --fleet DIR -- [emulator...] varnek-compare"""
 import html.parser
 import json
 import os
@@ -26,14 +27,13 @@ import time
 from compare_reports import (test_arguments, FLEET_CUT_SHORT, GUARDED_ROWS, CASE_KEYS,
                              fleet_columns, keys, make_fleet, read)
 from harness import Checker, run_to_file, skip
-import many_reports
+import fleet_run
 
 NARROW = 500  # pixels: narrower windows are not made headless
-FLEET_REPORTS = 30000
 PAGE_SIZE_LIMIT = 4 * 1024 * 1024
 PAGE_TIME_RATIO = 6  # Chromium starting is most of the small page's time
 
-options, command = test_arguments()
+options, command = test_arguments(lambda parser: parser.add_argument("--fleet", required=True))
 
 chromium = shutil.which("chromium") or shutil.which("chromium-browser")
 if chromium is None:
@@ -257,10 +257,8 @@ def check_fleet(root):
 
 def check_size(root, small_page):
     """The page of a fleet: by case, a few megabytes, quick to open."""
-    fleet = os.path.join(root, "many")
-    made = many_reports.make_fleet(fleet, FLEET_REPORTS, options.expected, options.fixtures)
-    page_path = os.path.join(root, "many.html")
-    status, _, err = run_to_file(command + ["--html", page_path, fleet])
+    fleet = fleet_run.read_run(options.fleet)
+    made, status, err, page_path = fleet["made"], fleet["status"], fleet["stderr"], fleet["page"]
     size = os.path.getsize(page_path) if os.path.exists(page_path) else None
     checker.check(status == 1 and err == b"" and size is not None and size <= PAGE_SIZE_LIMIT,
                   f"{made} reports: status {status}, page {size} bytes (at most {PAGE_SIZE_LIMIT}), "

@@ -1,7 +1,9 @@
 """What the compare tests share: the reports they start from and their
-variants, the varnek1 case keys, running varnek-compare and a reader of its
-text output."""
+variants, the varnek1 case keys, running varnek-compare, a reader of its
+text output and one of its JSON, which checks every result against the
+published schema."""
 import argparse
+import json
 import os
 import re
 import sys
@@ -33,6 +35,77 @@ def environment_without_columns():
     """This process's environment less COLUMNS, so that widths are checked at
     their default whatever the caller's shell says."""
     return {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+
+
+# The JSON's published schema; every result a test reads is checked against it.
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "varnek-compare.schema.json")
+
+
+def inlined(schema):
+    """The schema with each "$ref" replaced by what it names (none refers to
+    itself): the same checks, but jsonschema resolves a reference afresh at
+    every use, which makes a fleet's result take minutes instead of seconds."""
+    definitions = schema.get("$defs", {})
+
+    def inline(node):
+        if isinstance(node, dict):
+            if set(node) == {"$ref"}:
+                return inline(definitions[node["$ref"].rsplit("/", 1)[1]])
+            return {name: inline(value) for name, value in node.items() if name != "$defs"}
+        if isinstance(node, list):
+            return [inline(value) for value in node]
+        return node
+    return inline(schema)
+
+
+def schema_validator(inline=True):
+    """A validator of varnek-compare's JSON by the schema (with its references
+    inlined, unless inline is False), or None where Python has no jsonschema
+    (Debian's python3-jsonschema); compare.schema is then skipped, and says so."""
+    try:
+        import jsonschema  # pylint: disable=import-outside-toplevel
+    except ImportError:
+        return None
+    with open(SCHEMA, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    return jsonschema.Draft202012Validator(inlined(schema) if inline else schema)
+
+
+_VALIDATOR: list = []  # made once, on first use
+
+
+def schema_errors(result, validator=None):
+    """Where a loaded result breaks the schema: a few "at PATH: MESSAGE" lines;
+    none where it keeps to it, or where no validator is installed."""
+    if validator is None:
+        if not _VALIDATOR:
+            _VALIDATOR.append(schema_validator())
+        validator = _VALIDATOR[0]
+    if validator is None:
+        return []
+    errors = sorted(validator.iter_errors(result), key=lambda error: list(error.absolute_path))
+    return [f"at {'/'.join(str(part) for part in error.absolute_path) or '(top)'}: "
+            f"{error.message[:300]}" for error in errors[:3]]
+
+
+def load_result(source, checker, what):
+    """varnek-compare's JSON from a file path or bytes, checked against the
+    schema (each break a failure of checker's, named by what); {} where it is
+    not JSON."""
+    try:
+        if isinstance(source, bytes):
+            result = json.loads(source.decode("ascii"))
+        else:
+            with open(source, encoding="ascii") as f:
+                result = json.load(f)
+    except (OSError, ValueError) as error:
+        checker.check(False, f"{what}: the JSON does not load: {error}")
+        return {}
+    for broken in schema_errors(result):
+        checker.check(False, f"{what}: the JSON breaks the schema {broken}")
+    return result
 
 
 def runner(command):

@@ -1,7 +1,8 @@
 // varnek-compare's grouping on its own, against a table of fleets made in
 // memory: which reports share a column, the order of the columns and of
 // their members, the labels, the member limit, where a report cut before it
-// shows its probe goes, and the platforms and code pages a column counts.
+// shows its probe goes, the platforms and code pages a column counts, and
+// the machine and platform it records of each report for --since.
 // Prints each failure; exit status 1 when there is one.
 #include <cstddef>
 #include <cstdio>
@@ -183,8 +184,8 @@ About aboutOf(const Machine &machine) {
 }
 
 // The fleet made of the case's reports, in their order; false where it fails the run.
-bool group(const Case &c, Fleet &fleet, std::string &error) {
-  Grouping grouping = startGrouping(c.eachApart, c.memberLimit);
+bool group(const Case &c, Fleet &fleet, std::string &error, Sources *sources = nullptr) {
+  Grouping grouping = startGrouping(c.eachApart, c.memberLimit, sources);
   std::vector<FactsPointer> facts;
   for (const Machine &machine : c.machines) {
     facts.push_back(factsOf(grouping, aboutOf(machine)));
@@ -281,6 +282,42 @@ void checkCounts() {
         "a column's counts by platform and code page, its members not listed", got, expected);
 }
 
+// What a column records of each report for --since, members listed or not:
+// its machine and platform, in the order the reports came (one cut before it
+// shows its probe placed last), the reports without an about file sharing one.
+void checkSources() {
+  const Case fleetOf5{"",
+                      false,
+                      0,
+                      {{"A", "10.0", "", "", ""}, {"B", "6.1", "", "", ""}},
+                      {{"a", varnek1, 0, whole, 0},
+                       {"cut", varnek1 | varnek2, 0, 0, 1},
+                       {"loose", varnek1, 0, whole, none},
+                       {"b", varnek1, 1, whole, 1},
+                       {"loose2", varnek1, 0, whole, none}},
+                      ""};
+  PlatformTable platforms;
+  Sources sources;
+  sources.platforms = &platforms;
+  Fleet fleet;
+  std::string error;
+  const bool grouped = group(fleetOf5, fleet, error, &sources);
+  std::string got;
+  for (const Column &column : fleet.columns[static_cast<std::size_t>(ReportKind::varnek1)]) {
+    got += "[";
+    for (std::size_t m = 0; m < column.sources.size(); ++m) {
+      const Source &source = sources.sources.at(column.sources[m]);
+      got += (m == 0 ? "" : ", ") + (source.computer.empty() ? "-" : source.computer) + " " +
+             platforms.names.at(source.platform)[0];
+    }
+    got += column.sources.size() == column.reports ? "] " : "] (not each report's) ";
+  }
+  got += std::to_string(sources.sources.size()) + " sources";
+  const std::string expected = "[B 6.1] [B 6.1] [A 10.0, - unknown, - unknown] 3 sources";
+  check(grouped && got == expected, "each report's machine and platform for --since", got,
+        expected);
+}
+
 }  // namespace
 
 int main() {
@@ -299,8 +336,9 @@ int main() {
           got + " (" + std::to_string(fleet.reports) + " reports)", c.expected);
   }
   checkCounts();
+  checkSources();
   if (failures == 0) {
-    std::printf("ok grouping: %zu fleets\n", cases.size() + 1);
+    std::printf("ok grouping: %zu fleets\n", cases.size() + 2);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -44,9 +44,9 @@ def _varnek1_answers(standin):
     return places
 
 
-def make_fleet(root, reports, expected, fixtures, randomness=17):
-    """Writes reports // 3 machines under root (the three probes each).
-    Returns the number of reports written."""
+def make_fleet(root, reports, expected, fixtures, randomness=17, computers="PC"):
+    """Writes reports // 3 machines under root (the three probes each), named
+    computers followed by their number. Returns the number of reports written."""
     rng = random.Random(randomness)
     standin1 = read(expected, "varnek1-standin.txt")
     places = _varnek1_answers(standin1)
@@ -59,7 +59,7 @@ def make_fleet(root, reports, expected, fixtures, randomness=17):
     for m in range(machines):
         version, architecture = WINDOWS[rng.randrange(len(WINDOWS))]
         build = BUILDS[rng.randrange(len(BUILDS))]
-        computer = f"PC{m:05d}"
+        computer = f"{computers}{m:05d}"
         folder = os.path.join(root, f"{m // 1000:02d}", computer)
         os.makedirs(folder)
         stem = os.path.join(folder, f"{computer}_{version}_{architecture}_{build}")

@@ -1,15 +1,16 @@
 """Makes the build's package with cpack, into a scratch directory, and checks
 the ZIP: its name; one folder named like it holding exactly the three
 probes, varnek-facts.exe, varnek-compare.exe, README.txt, collect.cmd,
-LICENSE.txt and THIRD-PARTY-NOTICES.txt; the texts with Windows line ends, the
-licence the project's; and each program as check_exe.py checks the built ones
+LICENSE.txt, THIRD-PARTY-NOTICES.txt and varnek-compare.schema.json; the texts
+with Windows line ends, the licence the project's, the schema docs/' own, the
+notices those of the toolchain's runtime and of nlohmann/json (in varnek-compare); and each program as check_exe.py checks the built ones
 (the packaged ones are stripped), the two tools with the DLLs they may import;
 where the build's oldest Windows is XP, that no program imports from KERNEL32.dll
 a function XP lacks, which would keep it from starting there; and that
 README.txt gives collect.cmd's exit statuses as collect.cmd itself gives them,
 each one it can end with.
 
-usage: check_package.py BUILD_DIR PACKAGE_NAME LICENSE_FILE NOTICE_TEXT
+usage: check_package.py BUILD_DIR PACKAGE_NAME LICENSE_FILE NOTICE_TEXT --schema FILE
                         --dump TOOL --dlls ... --subsystem ... --version ...
                         --facts-dlls ... --compare-dlls ..."""
 import argparse
@@ -27,6 +28,9 @@ from check_exe import add_program_options, check_program  # noqa: E402
 PROBES = ["varnek1.exe", "varnek2.exe", "varnek2w.exe"]
 TOOLS = ["varnek-facts.exe", "varnek-compare.exe"]
 TEXTS = ["README.txt", "collect.cmd", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
+SCHEMA = "varnek-compare.schema.json"
+# varnek-compare reads JSON with nlohmann/json, whose notice the package carries.
+JSON_NOTICE = "JSON for Modern C++"
 
 # kernel32 functions of Vista and later that the MinGW-w64 runtime libraries
 # are known to import (winpthreads: GetTickCount64).
@@ -74,6 +78,7 @@ arguments.add_argument("build")
 arguments.add_argument("name")
 arguments.add_argument("licence")
 arguments.add_argument("notice_text", help="a text the notices must hold")
+arguments.add_argument("--schema", required=True, help="the JSON schema the package carries")
 add_program_options(arguments)
 arguments.add_argument("--facts-dlls", required=True)
 arguments.add_argument("--compare-dlls", required=True)
@@ -88,7 +93,7 @@ with tempfile.TemporaryDirectory() as work:
     if zips == [options.name + ".zip"]:
         with zipfile.ZipFile(os.path.join(work, zips[0])) as archive:
             names = sorted(archive.namelist())
-            expected = sorted(f"{options.name}/{name}" for name in PROBES + TOOLS + TEXTS)
+            expected = sorted(f"{options.name}/{name}" for name in PROBES + TOOLS + TEXTS + [SCHEMA])
             checker.check(names == expected, f"the ZIP holds {names}, expected {expected}")
             archive.extractall(work)
         folder = os.path.join(work, options.name)
@@ -105,8 +110,12 @@ with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
             checker.same(f.read(), licence, "LICENSE.txt")
         with open(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"), "rb") as f:
-            checker.check(options.notice_text.encode() in f.read(),
-                          f"THIRD-PARTY-NOTICES.txt lacks {options.notice_text!r}")
+            notices = f.read()
+        for text in (options.notice_text, JSON_NOTICE):
+            checker.check(text.encode() in notices, f"THIRD-PARTY-NOTICES.txt lacks {text!r}")
+        if os.path.exists(os.path.join(folder, SCHEMA)):
+            with open(options.schema, "rb") as f, open(os.path.join(folder, SCHEMA), "rb") as g:
+                checker.same(g.read(), f.read(), SCHEMA)
         if float(options.subsystem) < 6.0:
             # Windows XP: a program that imports what its kernel32 lacks does not start.
             for program in PROBES + TOOLS:

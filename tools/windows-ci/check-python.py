@@ -99,10 +99,12 @@ def mypy_errors(root, files, platform):
     return errors
 
 
-def check(root):
-    """Whatever keeps the checked files of root from running under Windows'
-    Python, as lines; the number of files checked."""
-    files = [path for path in python_files(root) if not not_on_windows(path)]
+def check(root, folder=None):
+    """Whatever keeps the checked files of root (of its folder alone, where
+    given) from running under Windows' Python, as lines; the number of files
+    checked."""
+    files = [path for path in python_files(root) if not not_on_windows(path)
+             and (folder is None or os.path.dirname(path) == folder)]
     stale = [pattern for pattern in NOT_ON_WINDOWS
              if not any(fnmatch.fnmatch(path, pattern) for path in python_files(root))]
     problems = [f"{pattern}: named in NOT_ON_WINDOWS, but no such file" for pattern in stale]
@@ -142,7 +144,8 @@ def self_check(root):
                 continue
             with open(os.path.join(copy, path), "w", encoding="utf-8") as f:
                 f.write(text.replace(old, new))
-            found, _ = check(copy)
+            # The planted file's folder alone: the others are as checked above.
+            found, _ = check(copy, os.path.dirname(path))
             if not any(words in line and line.startswith(path) for line in found):
                 problems.append(f"self-check: {path} with {new.splitlines()[0]!r} planted was not refused "
                                 f"for {words!r}; found {found}")
