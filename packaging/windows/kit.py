@@ -2,7 +2,7 @@
 folder of its own named for its build (x86-mingw-gcc\\, x86_64-mingw-gcc\\...),
 and at the top the kit's collect.cmd, which runs every build the machine can
 run into one folder, a varnek-compare.exe that runs on every Windows the kit
-supports, README.txt and the licence.
+supports (with the schema of its JSON), README.txt and the licence.
 
 It takes the builds' own ZIPs, as their package presets made them, and
 changes nothing in them: a build's folder is its ZIP's folder renamed. The
@@ -29,6 +29,8 @@ ZIP_NAME = re.compile(r"varnek-(?P<version>[^-]+)-windows-(?P<build>.+)\.zip$")
 # The order in which the kit's collect.cmd runs builds, by architecture: the
 # one every Windows runs first.
 ARCHITECTURE_ORDER = ("x86", "x86_64", "arm64")
+# What the kit's top takes from the build named by --compare-from, where it has them.
+TOP_FROM_COMPARE = ("varnek-compare.exe", "varnek-compare.schema.json", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt")
 
 
 def crlf(text):
@@ -88,13 +90,12 @@ def make_kit(out, version, compare_from, archives):
                     info.filename = top + build + "/" + name[len(inner):]
                     kit.writestr(info, data, zipfile.ZIP_DEFLATED)
                     rest = name[len(inner):]
-                    if build == compare_from and rest == "varnek-compare.exe":
-                        info = zipfile.ZipInfo(top + "varnek-compare.exe", info.date_time)
+                    if build == compare_from and rest in TOP_FROM_COMPARE:
+                        # The top's varnek-compare.exe is that build's, and so are its
+                        # JSON's schema and its notices.
+                        info = zipfile.ZipInfo(top + rest, info.date_time)
                         info.external_attr = package.getinfo(name).external_attr
                         kit.writestr(info, data, zipfile.ZIP_DEFLATED)
-                    if build == compare_from and rest in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
-                        # The top's varnek-compare.exe is that build's, and so are its notices.
-                        kit.writestr(top + rest, data, zipfile.ZIP_DEFLATED)
         if top + "varnek-compare.exe" not in kit.namelist():
             raise ValueError(f"{builds[compare_from]}: no varnek-compare.exe in it")
     return order
