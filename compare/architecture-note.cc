@@ -96,13 +96,16 @@ std::vector<std::string> architectureNotes(const Comparison &comparison) {
     if (runs.size() < 2) {
       continue;
     }
-    // Two builds of one architecture are told apart by their builds.
+    // Two builds of one architecture are told apart by their builds. (Counted,
+    // not compared pairwise: a folder of many runs of one computer name is
+    // one "machine" here too.)
+    std::unordered_map<std::string, std::size_t> named;
+    for (const Run &run : runs) {
+      ++named[lowered(run.name)];
+    }
     for (Run &run : runs) {
-      for (const Run &other : runs) {
-        if (&other != &run && lowered(other.name) == lowered(run.name)) {
-          run.name += " " + run.member->about->build;
-          break;
-        }
+      if (named[lowered(run.name)] > 1) {
+        run.name += " " + run.member->about->build;
       }
     }
     std::size_t base = 0;

@@ -7,7 +7,7 @@ Where they agree, or the reports that differ come from different machines
 or different collections, there is no such line.
 
 The about files are fixtures (tests/fixtures/compare/architectures): LAB10,
-an x64 Windows 10 with the x86-64 build and the x86 one (WoW64); SURFACE,
+an x64 Windows 10 with the x86-64 build and two x86 ones (WoW64); SURFACE,
 an ARM64 Windows 11 with the ARM64 build and the x86 and x86-64 ones, both
 emulated. The reports are the stand-in's, changed where a case says.
 
@@ -27,6 +27,7 @@ STANDIN = {probe: read(options.expected, f"{probe}-standin.txt") for probe in PR
 
 LAB10_X64 = "LAB10_10.0.19045.3803_AMD64_x86_64-mingw-gcc"
 LAB10_X86 = "LAB10_10.0.19045.3803_AMD64_x86-mingw-gcc"
+LAB10_X86_MSVC = "LAB10_10.0.19045.3803_AMD64_x86-msvc"
 SURFACE_ARM64 = "SURFACE_10.0.22631.4460_ARM64_arm64-msvc"
 SURFACE_X64 = "SURFACE_10.0.22631.4460_ARM64_x86_64-mingw-gcc"
 SURFACE_X86 = "SURFACE_10.0.22631.4460_ARM64_x86-mingw-gcc"
@@ -68,6 +69,12 @@ CASES = [
      [("SURFACE_20261212T174219Z", SURFACE_X86, []), ("SURFACE_20261212T174219Z", SURFACE_X64, [CASE_112])],
      {"varnek1": ["on SURFACE, x86 (emulated) differs from x64 (emulated) at [1,1,2]."],
       "varnek2": [], "varnek2w": []}),
+    # Two x86 builds on one machine are told apart by their builds.
+    ("LAB10's x86 builds of two toolchains, one of them differing",
+     [("LAB10_20261212T164012Z", LAB10_X64, []), ("LAB10_20261212T164012Z", LAB10_X86, []),
+      ("LAB10_20261212T164012Z", LAB10_X86_MSVC, [CASE_112])],
+     {"varnek1": ["on LAB10, x86 (WoW64) x86-msvc differs from AMD64 at [1,1,2]."], "varnek2": [],
+      "varnek2w": []}),
     # Both machines at once, in one folder of collections, each said of itself.
     ("LAB10 and SURFACE both differ",
      [("LAB10_20261212T164012Z", LAB10_X64, []), ("LAB10_20261212T164012Z", LAB10_X86, [CASE_112]),
