@@ -13,7 +13,8 @@ counted in BUILD/reruns.txt (one line a test: its name, then the first
 signature line), which the summary at the end of .ci/run shows, and the
 re-run's result takes the place of the first in BUILD/test-results.xml.
 
-usage: preset.py [--outcome FILE] PRESET
+usage: preset.py [--outcome FILE] [--define NAME=VALUE]... PRESET
+--define sets a cache variable of the build when configuring it.
 --outcome writes each step's outcome to FILE as JSON: {"preset": PRESET,
 "steps": {"configure": "passed", "build": ..., "test": ..., "package": ...}},
 each "passed", "failed" or "not run" (a preset that does not test or pack:
@@ -84,10 +85,11 @@ def test_with_reruns(preset, build):
     return 1 if still_failing or others else 0
 
 
-def run_steps(preset, build):
+def run_steps(preset, build, defines=()):
     """Each step's outcome, in order."""
     outcome = dict.fromkeys(("configure", "build", "test", "package"), "not run")
-    steps = [("configure", ["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"]),
+    steps = [("configure", ["cmake", "--preset", preset, "-DVARNEK_WARNINGS_AS_ERRORS=ON"]
+              + [f"-D{define}" for define in defines]),
              ("build", ["cmake", "--build", "--preset", preset])]
     for name, command in steps:
         outcome[name] = "passed" if run(command) == 0 else "failed"
@@ -107,13 +109,14 @@ def run_steps(preset, build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--outcome")
+    parser.add_argument("--define", action="append", default=[])
     parser.add_argument("preset")
     options = parser.parse_args()
     if options.outcome:
         options.outcome = os.path.abspath(options.outcome)
     os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     os.environ["VARNEK_WARNINGS_AS_ERRORS"] = "ON"
-    outcome = run_steps(options.preset, binary_dir(options.preset))
+    outcome = run_steps(options.preset, binary_dir(options.preset), options.define)
     if options.outcome:
         os.makedirs(os.path.dirname(options.outcome), exist_ok=True)
         with open(options.outcome, "w", encoding="utf-8") as f:

@@ -40,9 +40,20 @@ endfunction()
 # ONLY: the test makes sense on that platform only. RUNS: it runs programs of
 # this build. A test that finds at run time that it cannot run here (no
 # pseudo-terminal, no browser) says so by harness.skip(REASON).
+#
+# VARNEK_TESTS_LEFT_OUT, where set, is a regular expression of the tests this
+# build leaves out, each reported as skipped with VARNEK_TESTS_LEFT_OUT_WHY:
+# CI's Debian roots leave varnek-compare's tests out of the two toolchain
+# variants whose varnek-compare the root's mingw-gcc build already tests
+# under the same Wine (.ci/root-suite.sh).
+set(VARNEK_TESTS_LEFT_OUT "" CACHE STRING "A regular expression of the tests this build leaves out")
+set(VARNEK_TESTS_LEFT_OUT_WHY "left out of this build" CACHE STRING
+    "Why the tests of VARNEK_TESTS_LEFT_OUT are left out")
 function(varnek_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "RUNS" "ONLY" "COMMAND")
-  if(test_ONLY AND NOT test_ONLY STREQUAL VARNEK_TEST_PLATFORM)
+  if(VARNEK_TESTS_LEFT_OUT AND name MATCHES "${VARNEK_TESTS_LEFT_OUT}")
+    varnek_skip_test(${name} "${VARNEK_TESTS_LEFT_OUT_WHY}")
+  elseif(test_ONLY AND NOT test_ONLY STREQUAL VARNEK_TEST_PLATFORM)
     varnek_skip_test(${name} "on ${test_ONLY} only")
   elseif(test_RUNS AND VARNEK_CANNOT_RUN)
     varnek_skip_test(${name} "${VARNEK_CANNOT_RUN}")
