@@ -3,7 +3,7 @@
 # in /src, with that release's compilers, CMake and Wine: the README's test
 # command (the native suite), then every MinGW preset's whole workflow under
 # that release's Wine (.ci/preset.py; varnek-compare's tests in the mingw-gcc
-# build, not again in its two toolchain variants), and the native sources compiled with
+# build, not again in the other three), and the native sources compiled with
 # its clang at the C++ standard given (17 when none). Above C++17, that
 # build's suite runs too (build/native-clang-cxxNN, a row of its own in the
 # summary): the sources must build and pass at a later standard, as newer
@@ -25,14 +25,12 @@ step() {
   echo "== took $((SECONDS - begun)) s: $*"
 }
 step cmake --workflow --preset test
-for preset in mingw-gcc mingw-gcc-x86; do
-  step python3 .ci/preset.py "${preset}"
-done
-# The two toolchain variants are built with this release's compilers and their
-# probes tested under its Wine; their varnek-compare, the same sources, is
-# tested under this Wine in the mingw-gcc build, and under this host's in
-# their own (.ci/steps/50-windows.sh).
-for preset in mingw-clang mingw-gcc-ucrt; do
+step python3 .ci/preset.py mingw-gcc
+# The other builds are built with this release's compilers and their probes
+# tested under its Wine; their varnek-compare, the same sources, is tested
+# under this Wine in the mingw-gcc build, and under this host's in their own
+# (.ci/steps/50-windows.sh): its tests are most of a Wine suite's time.
+for preset in mingw-gcc-x86 mingw-clang mingw-gcc-ucrt; do
   step python3 .ci/preset.py --define "VARNEK_TESTS_LEFT_OUT=^compare[.]" \
     --define "VARNEK_TESTS_LEFT_OUT_WHY=varnek-compare is tested under this Wine in the mingw-gcc build" \
     "${preset}"

@@ -43,9 +43,9 @@ endfunction()
 #
 # VARNEK_TESTS_LEFT_OUT, where set, is a regular expression of the tests this
 # build leaves out, each reported as skipped with VARNEK_TESTS_LEFT_OUT_WHY:
-# CI's Debian roots leave varnek-compare's tests out of the two toolchain
-# variants whose varnek-compare the root's mingw-gcc build already tests
-# under the same Wine (.ci/root-suite.sh).
+# CI's Debian roots leave varnek-compare's tests out of the builds whose
+# varnek-compare the root's mingw-gcc build already tests under the same Wine
+# (.ci/root-suite.sh).
 set(VARNEK_TESTS_LEFT_OUT "" CACHE STRING "A regular expression of the tests this build leaves out")
 set(VARNEK_TESTS_LEFT_OUT_WHY "left out of this build" CACHE STRING
     "Why the tests of VARNEK_TESTS_LEFT_OUT are left out")
