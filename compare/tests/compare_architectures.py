@@ -41,7 +41,7 @@ LAST_ERRORS = [("varnek1", b"LastError:87,", b"LastError:6,"), ("varnek1", b"Las
 
 # name, the files ([(run folder, about fixture, [changes])]), then the lines
 # under each probe's table, as varnek-compare must print them.
-CASES = [
+CASES: list[tuple] = [
     ("LAB10's x86 build differs from its x86-64 one in one case",
      [("LAB10_20261212T164012Z", LAB10_X64, []), ("LAB10_20261212T164012Z", LAB10_X86, [CASE_112])],
      {"varnek1": ["on LAB10, x86 (WoW64) differs from AMD64 at [1,1,2]."], "varnek2": [], "varnek2w": []}),

@@ -283,7 +283,7 @@ def label(machine):
 
 # The folder fixture's columns, each the indexes of its machines in
 # fleet_machines ("old-run" is the report without an about file).
-FLEET_COLUMNS = {
+FLEET_COLUMNS: dict[str, list[list]] = {
     "varnek1": [[0, 1, 2, "old-run"], [3, 4], [5]],
     "varnek2": [[0, 1, 3, 4, 5], [2]],
     "varnek2w": [[0, 1, 2, 3, 4]],
