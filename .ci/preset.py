@@ -72,7 +72,9 @@ def test_with_reruns(preset, build):
                 junit = os.path.join(work, "rerun.xml")
                 run(["ctest", "--test-dir", build, "-R", f"^{re.escape(name)}$", "--output-on-failure",
                      "--timeout", "120", "--output-junit", junit])
-                again = next(ElementTree.parse(junit).getroot().iter("testcase"), None)
+                # The run holds the fixtures' tests too (Wine's session, the fleet): its own is by name.
+                again = next((case for case in ElementTree.parse(junit).getroot().iter("testcase")
+                              if case.get("name") == name), None)
             if again is None or again.get("status") != PASSED:
                 still_failing += 1
             if again is not None:

@@ -62,6 +62,12 @@ function(varnek_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${test_COMMAND})
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${VARNEK_SKIPPED})
+    # Under Wine, every test runs in the one session held up for the run
+    # (cmake/VarnekWine.cmake).
+    get_property(wine_session GLOBAL PROPERTY VARNEK_WINE_SESSION)
+    if(wine_session)
+      set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED ${wine_session})
+    endif()
   endif()
 endfunction()
 
