@@ -1,6 +1,6 @@
 """The rule by which a test's check that a program wrote nothing on stderr
 sets aside what Wine itself writes about a process (harness.program_stderr),
-and the mark of Wine's own failure signature: each kind of Wine's lines is
+and the marks of Wine's own failure signatures: each kind of Wine's lines is
 set aside under Wine and only there, and every other line still counts.
 
 usage: check_platform_lines.py"""
@@ -87,4 +87,24 @@ with tempfile.NamedTemporaryFile(suffix=".exe") as there:
         got = harness.WINE_SIGNATURE in printed.getvalue()
         checker.check(got == marked, f"{command[0]}, stderr {said!r}: {'marked' if got else 'not marked'} as "
                                      "Wine's signature")
+# Wine's loader that cannot start the program it was given (cmd among them)
+# says so through its start.exe, first thing on stdout; the same words later
+# in the output, or from a native program, are not its.
+CANNOT_START = (b"Application could not be started, or no application associated with the specified file.\n"
+                b"ShellExecuteEx failed: Internal error.\n\n")
+LOADER = [
+    # command      stdout                     stderr          marked?
+    (UNDER_WINE,   CANNOT_START,              b"",            True),
+    (UNDER_WINE,   b"",                       CANNOT_START,   True),
+    (UNDER_WINE,   b"collect: " + CANNOT_START, b"",          False),
+    (UNDER_WINE,   CANNOT_START[:60],         b"",            False),
+    (NATIVE,       CANNOT_START,              b"",            False),
+]
+for command, out, err, marked in LOADER:
+    printed = io.StringIO()
+    with contextlib.redirect_stdout(printed):
+        harness.mark_start_failures(command, err, out)
+    got = harness.WINE_SIGNATURE in printed.getvalue()
+    checker.check(got == marked, f"{command[0]}, stdout {out[:30]!r}, stderr {err[:30]!r}: "
+                                 f"{'marked' if got else 'not marked'} as Wine's signature")
 checker.finish()

@@ -102,12 +102,24 @@ CMD_CANNOT_START = re.compile(rb"^(?:Can't recognize '(?P<wine>[^\r\n]*?)'|'(?P<
                               rb"recognized) as an internal or external command", re.M)
 
 
-def mark_start_failures(command, err):
+# And its loader now and then cannot start the program it was given, cmd
+# itself among them, and says so through its start.exe ("ShellExecuteEx
+# failed: Internal error"); cmd and our programs never say this.
+WINE_CANNOT_START = re.compile(rb"\AApplication could not be started, or no application associated with the "
+                               rb"specified file\.\r?\nShellExecuteEx failed: (?P<why>[^\r\n]*)")
+
+
+def mark_start_failures(command, err, out=b""):
     """Marks Wine's signature for each program that cmd, run by command under
     Wine, said it could not start although it is there (on the drive Z:, which
-    maps /)."""
+    maps /), and where Wine could not start command's program at all."""
     if not under_wine(command):
         return
+    for said in (out, err):
+        found = WINE_CANNOT_START.match(said)
+        if found:
+            print(f"{WINE_SIGNATURE} Wine could not start {command[1]}: "
+                  f"ShellExecuteEx failed: {found.group('why').decode('latin-1')}")
     for found in CMD_CANNOT_START.finditer(err):
         name = (found.group("wine") or found.group("windows")).decode("latin-1").strip().strip('"')
         if re.match(r"[Zz]:\\", name) and os.path.isfile(name[2:].replace("\\", "/")):

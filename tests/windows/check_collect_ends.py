@@ -327,8 +327,8 @@ def group_waits(checker, package, work, wine_run, expected_dir, build):
         checker.check(ended != waits, f"{label}: it {'ended without waiting' if ended else 'waits'} for a key: "
                                       f"{said[-300:]!r}")
         stdout, stderr = process.communicate(None if process.stdin is None else b"\r\n", timeout=120)
-        mark_start_failures(wine_run + command, stderr)
         said += stdout
+        mark_start_failures(wine_run + command, stderr, said)
         checker.check((b"Press any key" in said) == waits,
                       f"{label}: {'no' if waits else 'a'} pause prompt: {said[-300:]!r}")
         checker.check(process.returncode == SAVED, f"{label}: exit status {process.returncode}, "

@@ -43,7 +43,7 @@ def run_collect(package, out, wine_run, env=None, stdin=subprocess.DEVNULL):
     status, stdout, stderr)."""
     command = wine_run + ["cmd", "/c", windows_path(os.path.join(package, "collect.cmd")), windows_path(out)]
     done = subprocess.run(command, stdin=stdin, capture_output=True, check=False, env=env)
-    mark_start_failures(command, done.stderr)
+    mark_start_failures(command, done.stderr, done.stdout)
     return done.returncode, done.stdout, done.stderr
 
 
