@@ -50,17 +50,6 @@ if(NOT same_question EQUAL 0)
   if(NOT hello_built)
     message(FATAL_ERROR "The toolchain could not build a small program:\n${hello_output}")
   endif()
-  # What holds Wine's session up while the tests run (wine/session); without
-  # it, wine/run starts the session before each program, only more slowly.
-  try_compile(holder_built ${wine_dir}/session-build ${CMAKE_CURRENT_LIST_DIR}/wine-session.cc
-              LINK_OPTIONS -static
-              LINK_LIBRARIES user32
-              OUTPUT_VARIABLE holder_output
-              COPY_FILE ${wine_dir}/session.exe)
-  if(NOT holder_built)
-    message(STATUS "Wine: the session holder did not build; each program starts Wine's session:\n"
-                   "${holder_output}")
-  endif()
   set(finder_options)
   if(VARNEK_WINE)
     list(APPEND finder_options --loader ${VARNEK_WINE})
@@ -115,16 +104,17 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_run} CACHE FILEPATH "Runs the Windows p
 
 # One Wine session for all the tests of a run: ctest starts it before the
 # first test and ends it after the last (the fixture every test of this build
-# requires, cmake/VarnekTest.cmake).
-if(EXISTS ${wine_dir}/session.exe)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-session.in ${wine_dir}/session
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                  WORLD_READ WORLD_EXECUTE
-                 @ONLY)
-  add_test(NAME wine.session-started COMMAND ${wine_dir}/session start)
-  add_test(NAME wine.session-ended COMMAND ${wine_dir}/session stop)
-  set_tests_properties(wine.session-started PROPERTIES FIXTURES_SETUP wine.session)
-  set_tests_properties(wine.session-ended PROPERTIES FIXTURES_CLEANUP wine.session)
-  set_property(GLOBAL PROPERTY VARNEK_WINE_SESSION wine.session)
-endif()
+# requires, cmake/VarnekTest.cmake), and wine/session.exe holds it up.
+add_executable(wine-session ${PROJECT_SOURCE_DIR}/tests/windows/wine-session.cc)
+target_link_libraries(wine-session PRIVATE user32)
+set_target_properties(wine-session PROPERTIES OUTPUT_NAME session RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-session.in ${wine_dir}/session
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE
+               @ONLY)
+add_test(NAME wine.session-started COMMAND ${wine_dir}/session start)
+add_test(NAME wine.session-ended COMMAND ${wine_dir}/session stop)
+set_tests_properties(wine.session-started PROPERTIES FIXTURES_SETUP wine.session)
+set_tests_properties(wine.session-ended PROPERTIES FIXTURES_CLEANUP wine.session)
+set_property(GLOBAL PROPERTY VARNEK_WINE_SESSION wine.session)
 set(VARNEK_PLATFORM_TITLE "Wine's GDI" PARENT_SCOPE)  # run-probes' titles
