@@ -82,6 +82,9 @@ if(wine_cannot OR NOT wine_loader)
   message(STATUS "Wine: the programs of this build do not run on this host, and the tests that "
                  "run them are reported as skipped: ${wine_cannot}")
   set(VARNEK_CANNOT_RUN "${wine_cannot}" CACHE INTERNAL "")
+  # The same tests in every build of a preset, whether or not its programs run.
+  varnek_skip_test(wine.session-started "${wine_cannot}")
+  varnek_skip_test(wine.session-ended "${wine_cannot}")
   unset(CMAKE_CROSSCOMPILING_EMULATOR CACHE)
   file(REMOVE ${wine_run})
   return()
